@@ -1,0 +1,42 @@
+// Video state: the screen cells, attributes with the monochrome mapping, the
+// output window, the cursor and its shape.
+#pragma once
+
+#include <cstdint>
+
+enum class CursorShape : std::uint16_t { hidden = 0, underline = 1, half_block = 2 };
+
+struct TextWindow {
+    std::uint8_t left, top, right, bottom;
+    std::uint8_t scroll;
+};
+
+struct ConsoleState {
+    std::uint8_t attribute = 0x07;
+    std::uint8_t escape_state = 0x01; // bit 0: interpretation off; bits 1-3: sequence progress
+    std::uint16_t parameter_count = 0;
+    std::uint8_t parameters[20] = {};
+    std::uint8_t saved_row = 0, saved_column = 0;
+    std::uint8_t final_character = 0;
+    std::uint8_t kept_attribute = 0x07;
+    std::uint16_t bell_divisor = 1792;
+    TextWindow window{0, 0, 79, 24, 1};
+    std::uint8_t region_top = 0, region_bottom = 24;
+    TextWindow previous_window{0, 0, 79, 24, 1};
+};
+
+extern ConsoleState console;
+
+std::uint8_t* get_video_memory();
+std::uint16_t map_attribute(std::uint16_t attribute);
+void set_attribute(std::uint16_t attribute);
+void set_window(std::uint16_t left, std::uint16_t top, std::uint16_t right,
+                std::uint16_t bottom, std::uint16_t scroll);
+void restore_window();
+void move_cursor(std::uint16_t column, std::uint16_t row);
+std::uint16_t get_cursor_column();
+std::uint16_t get_cursor_row();
+void set_ansi_mode(std::uint16_t on);
+void set_cursor_shape(CursorShape kind);
+void restore_cursor_shape();
+CursorShape get_cursor_shape();

@@ -1,0 +1,49 @@
+// Files in the current directory, named as on a file system that ignores case.
+//
+// Every spelling of a name reaches the same file: the first entry of the
+// directory, in byte order of the names, that equals the name with ASCII letters
+// folded. A name that matches no entry keeps the spelling it was given.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+// The spelling on disk of the file this name stands for, or the name itself.
+std::string resolve_name(const char* name);
+
+// fopen on the resolved name. "rt" and "wt" open in binary mode: the callers do
+// their own CR LF handling.
+std::FILE* open_file(const char* name, const char* mode);
+
+// Deletes the file this name stands for; false when that fails.
+bool delete_file(const char* name);
+
+// True when a regular file matches the name; '?' and '*' are wildcards as on DOS,
+// letter case is ignored, hidden (dot) files and non-regular entries never match.
+bool regular_file_matches(const char* pattern);
+
+// A file written beside its target and renamed over it only when complete, so
+// that a failed write never leaves a truncated file in place of the old one.
+struct Replacement {
+    std::FILE* file = nullptr;
+    std::string temp_path;
+    std::string target; // spelling on disk of the existing file, or the given name
+};
+
+// Creates the temporary file; false (nothing left behind) when it cannot.
+bool begin_replacement(const char* name, Replacement& out);
+
+// Writes bytes; false when the write fails.
+bool write_replacement(Replacement& r, const void* data, std::size_t size);
+
+// Flushes, closes and renames over the target; on any failure removes the
+// temporary file, leaves the target untouched and returns false.
+bool commit_replacement(Replacement& r);
+
+// Closes and removes the temporary file.
+void abandon_replacement(Replacement& r);
+
+} // namespace platform

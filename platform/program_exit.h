@@ -1,0 +1,29 @@
+// The one way out of the program: the terminal is restored, half-written
+// temporary files are removed, streams are flushed, and the process exits.
+#pragma once
+
+namespace platform {
+
+// Chooses the back end (terminal or in-memory screen) once, at start-up.
+void start_display();
+
+// True when the terminal back end is in use.
+bool terminal_in_use();
+
+// Ends the program with this status. Tests install a hook that may throw to
+// intercept the exit; the hook runs first, and only if it returns does the
+// process end.
+[[noreturn]] void exit_program(int status);
+
+using ExitHook = void (*)(int status);
+void set_exit_hook(ExitHook hook);
+
+// The screen rows from top to bottom stay readable after the program ends (the
+// fatal report's box): the terminal back end prints them as text on exit.
+void keep_rows_after_exit(int top, int bottom);
+
+// Writes an error text to standard error when no terminal is in use, without
+// its leading blanks.
+void report_error_text(const char* text);
+
+} // namespace platform

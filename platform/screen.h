@@ -1,0 +1,40 @@
+// The machine's text screen: an 80x25 array of character/attribute cells, the
+// cursor, the cursor's scan lines and the video mode. Two back ends provide it:
+// an in-memory screen (tests, pipes, cron) and a terminal drawn with ncursesw.
+#pragma once
+
+#include <cstdint>
+
+constexpr int screen_columns = 80;
+constexpr int screen_rows = 25;
+constexpr int screen_bytes = screen_columns * screen_rows * 2;
+
+namespace platform {
+
+// The cell array, row by row, character byte (code page 437) then attribute.
+std::uint8_t* video_cells();
+
+// 7 for a monochrome display, 3 otherwise.
+int video_mode();
+
+void set_cursor_position(int column, int row);
+int cursor_column();
+int cursor_row();
+
+// Cursor shape as PC scan lines; bit 5 of the start line hides the cursor.
+void set_cursor_scan_lines(int start, int end);
+int cursor_start_line();
+
+// Waits about this many milliseconds; the terminal is brought up to date first.
+void pause_ms(int milliseconds);
+
+// Sounds the bell.
+void bell();
+
+// Tells the back end that cells changed; the terminal redraws at a bounded rate.
+void screen_changed();
+
+// Brings the terminal up to date now (before waits and at the end).
+void flush_screen();
+
+} // namespace platform

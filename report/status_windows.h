@@ -1,0 +1,9 @@
+// The status windows of a report run and the error window.
+#pragma once
+
+void show_reading_window();
+void show_progress(const char* text);
+void show_generating_window();
+
+// Shows the message, waits for a key, shuts down and exits with status 1.
+[[noreturn]] void show_error_and_exit(const char* message);

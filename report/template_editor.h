@@ -1,0 +1,15 @@
+// Configuring the report template question by question.
+#pragma once
+
+#include <cstdint>
+
+#include "widgets/keyboard.h"
+
+extern std::int16_t current_index;
+extern std::int16_t current_question;
+
+void configure_templates();
+void edit_templates();
+bool next_question();
+bool previous_question();
+std::uint16_t template_key_filter(KeyCode key, char* text);

@@ -1,0 +1,16 @@
+// Editing one line of text in place in a field of fixed width.
+#pragma once
+
+#include <cstdint>
+
+#include "widgets/keyboard.h"
+
+// The key the editor is handling; a callback that sets it to 13 ends the field.
+extern KeyCode pending_key;
+
+// Nonzero when the key's character is to be typed into the text.
+using KeyCallback = std::uint16_t (*)(KeyCode key, char* text);
+
+// 1 when ended by Enter or the callback, 0 when Esc restored the text.
+int line_edit(std::int16_t column, std::int16_t row, std::int16_t size, char* text,
+              KeyCallback callback);
