@@ -46,4 +46,8 @@ bool commit_replacement(Replacement& r);
 // Closes and removes the temporary file.
 void abandon_replacement(Replacement& r);
 
+// Removes the temporary files of replacements still under way (on every way out
+// of the program, signals included).
+void remove_pending_temporary_files();
+
 } // namespace platform

@@ -1,0 +1,13 @@
+// The in-memory screen as text, so that a failing test prints what it shows.
+#pragma once
+
+#include <string>
+
+// The 80 cells of a row as UTF-8 glyphs (code page 437).
+std::string screen_text_row(int row);
+
+// All 25 rows, each followed by a line feed.
+std::string screen_text();
+
+// The attributes of a row as two hexadecimal digits per cell.
+std::string screen_attribute_row(int row);
