@@ -50,4 +50,9 @@ void abandon_replacement(Replacement& r);
 // of the program, signals included).
 void remove_pending_temporary_files();
 
+// Fault injection for tests: after n more successful write or close operations on
+// replacement files, every further one fails with ENOSPC (a full disk); -1 turns
+// the failures off.
+void fail_file_writes_after(int n);
+
 } // namespace platform

@@ -17,6 +17,9 @@ std::uint8_t* video_cells();
 // 7 for a monochrome display, 3 otherwise.
 int video_mode();
 
+// The mode the in-memory screen reports (tests; the terminal decides for itself).
+void set_video_mode(int mode);
+
 void set_cursor_position(int column, int row);
 int cursor_column();
 int cursor_row();
@@ -24,12 +27,22 @@ int cursor_row();
 // Cursor shape as PC scan lines; bit 5 of the start line hides the cursor.
 void set_cursor_scan_lines(int start, int end);
 int cursor_start_line();
+int cursor_end_line();
 
 // Waits about this many milliseconds; the terminal is brought up to date first.
+// The in-memory screen does not wait.
 void pause_ms(int milliseconds);
+
+// Called at every pause before it waits, until cleared with nullptr (tests: it
+// sees each step of a growing window).
+using PauseHook = void (*)(int milliseconds);
+void set_pause_hook(PauseHook hook);
 
 // Sounds the bell.
 void bell();
+
+// How often the bell has sounded in this run (tests).
+int bells_rung();
 
 // Tells the back end that cells changed; the terminal redraws at a bounded rate.
 void screen_changed();

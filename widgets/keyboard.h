@@ -24,3 +24,7 @@ constexpr KeyCode key_delete = 0x5300;
 
 // Waits for a key and returns its KeyCode.
 KeyCode read_key();
+
+// Tests: called before every key read, to look at the screen the user answers.
+using KeyReadObserver = void (*)();
+void observe_key_reads(KeyReadObserver observer);

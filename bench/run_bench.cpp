@@ -1,0 +1,579 @@
+// Times the batch report ("qorplrpt -R") against `wc -l` on the same responses
+// file, for boards of several sizes made by make_board, and prints the medians,
+// the throughput, the ratio to `wc -l` and the peak resident memory of the
+// report. Every report run is checked: exit status 0, a fresh QORPLRPT.TXT, and
+// (on the first run of each size) the totals of every question as make_board
+// predicted them, so that the figures are those of real, correct reports.
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <limits.h>
+#include <map>
+#include <poll.h>
+#include <pty.h>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "board_format.h"
+
+namespace {
+
+struct Options {
+    std::string qorplrpt;
+    std::string data;
+    std::string make_board;
+    std::vector<double> sizes;
+    int runs = 5;
+    int large_runs = 3; // for boards of 1000 MB and more
+    unsigned long seed = 1;
+    double timeout = 900;
+    bool check = false;
+    bool terminal = false; // also time the report on a pseudo-terminal
+};
+
+struct RunResult {
+    double seconds = 0;
+    double cpu_seconds = 0;
+    long max_rss_kb = 0;
+    bool ok = false;
+    std::string failure;
+};
+
+struct SizeResult {
+    double size_mb = 0;
+    long long bytes = 0;
+    long long lines = 0;
+    double report_seconds = 0;
+    double report_cpu_seconds = 0;
+    double terminal_seconds = 0; // 0 when not measured
+    double wc_seconds = 0;
+    long max_rss_kb = 0;
+};
+
+[[noreturn]] void die(const std::string& message) {
+    std::fprintf(stderr, "run_bench: %s\n", message.c_str());
+    std::exit(1);
+}
+
+std::string absolute_path(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (!realpath(path.c_str(), resolved)) die(path + ": " + std::strerror(errno));
+    return resolved;
+}
+
+std::string own_directory() {
+    char path[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return ".";
+    path[n] = '\0';
+    std::string s = path;
+    return s.substr(0, s.rfind('/'));
+}
+
+std::string size_label(double size_mb) {
+    char text[32];
+    if (size_mb >= 1000)
+        std::snprintf(text, sizeof text, "%g GB", size_mb / 1000);
+    else
+        std::snprintf(text, sizeof text, "%g MB", size_mb);
+    return text;
+}
+
+std::string board_dir(const Options& options, double size_mb) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/board-%gmb-seed%lu", size_mb, options.seed);
+    return options.data + name;
+}
+
+enum class Console { none, terminal };
+
+struct Child {
+    pid_t pid;
+    int terminal; // the pseudo-terminal's master side, or -1
+};
+
+[[noreturn]] void exec_in(const std::vector<std::string>& argv, const std::string& dir) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+// Starts a program in `dir`: without a terminal (standard input from /dev/null,
+// output into `log`), or on a fresh 80 x 25 pseudo-terminal.
+Child start_child(const std::vector<std::string>& argv, const std::string& dir,
+                  const std::string& log, Console console) {
+    if (console == Console::terminal) {
+        int master = -1;
+        winsize size{25, 80, 0, 0};
+        pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+        if (pid < 0) die(std::string("forkpty: ") + std::strerror(errno));
+        if (pid == 0) {
+            const char* term = std::getenv("TERM");
+            if (!term || !*term || std::strcmp(term, "dumb") == 0) setenv("TERM", "xterm", 1);
+            exec_in(argv, dir);
+        }
+        return {pid, master};
+    }
+    pid_t pid = fork();
+    if (pid < 0) die(std::string("fork: ") + std::strerror(errno));
+    if (pid == 0) {
+        int in = open("/dev/null", O_RDONLY);
+        int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0) _exit(126);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(out, 2);
+        exec_in(argv, dir);
+    }
+    return {pid, -1};
+}
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Reads and drops what the child writes to its terminal, as a terminal would,
+// until the child has closed it (read fails with EIO) or the time is up.
+void drain_terminal(int fd, Clock::time_point start, double timeout) {
+    char buffer[65536];
+    for (;;) {
+        int left_ms = static_cast<int>((timeout - seconds_since(start)) * 1000);
+        if (left_ms <= 0) return;
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, left_ms) <= 0) continue;
+        if (read(fd, buffer, sizeof buffer) <= 0 && errno != EINTR && errno != EAGAIN) return;
+    }
+}
+
+// Waits for the child, or kills it at the time limit. SIGCHLD is blocked in this
+// process, so sigtimedwait wakes exactly when the child ends.
+RunResult wait_child(pid_t pid, Clock::time_point start, double timeout) {
+    RunResult result;
+    sigset_t child_signal;
+    sigemptyset(&child_signal);
+    sigaddset(&child_signal, SIGCHLD);
+    int status = 0;
+    struct rusage usage {};
+    for (;;) {
+        double left = timeout - seconds_since(start);
+        if (left <= 0) {
+            kill(pid, SIGKILL);
+            wait4(pid, &status, 0, &usage);
+            result.failure = "timed out";
+            return result;
+        }
+        timespec wait_time{static_cast<time_t>(left),
+                           static_cast<long>(std::fmod(left, 1.0) * 1e9)};
+        sigtimedwait(&child_signal, nullptr, &wait_time);
+        if (wait4(pid, &status, WNOHANG, &usage) == pid) break;
+    }
+    result.seconds = seconds_since(start);
+    result.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    result.max_rss_kb = usage.ru_maxrss;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        result.ok = true;
+    else if (WIFEXITED(status))
+        result.failure = "exit status " + std::to_string(WEXITSTATUS(status));
+    else
+        result.failure = "killed by signal " + std::to_string(WTERMSIG(status));
+    return result;
+}
+
+// Runs a program and measures its wall time, processor time and peak memory.
+RunResult run_child(const std::vector<std::string>& argv, const std::string& dir,
+                    const std::string& log, double timeout, Console console = Console::none) {
+    Clock::time_point start = Clock::now();
+    Child child = start_child(argv, dir, log, console);
+    if (child.terminal >= 0) drain_terminal(child.terminal, start, timeout);
+    RunResult result = wait_child(child.pid, start, timeout);
+    if (child.terminal >= 0) close(child.terminal);
+    return result;
+}
+
+std::map<std::string, std::string> read_summary_fields(const std::string& dir) {
+    std::map<std::string, std::string> fields;
+    std::ifstream in(dir + "/" + board_summary_name);
+    std::string key, value;
+    while (in >> key && std::getline(in, value)) {
+        if (key != "expect") fields[key] = value.substr(value.find_first_not_of(' '));
+    }
+    return fields;
+}
+
+bool board_is_current(const Options& options, const std::string& dir, double size_mb) {
+    std::map<std::string, std::string> f = read_summary_fields(dir);
+    return f["version"] == std::to_string(board_format_version) && f.count("size_mb") &&
+           std::stod(f["size_mb"]) == size_mb && f["seed"] == std::to_string(options.seed);
+}
+
+void ensure_board(const Options& options, const std::string& dir, double size_mb) {
+    if (board_is_current(options, dir, size_mb)) return;
+    std::printf("generating %s board in %s\n", size_label(size_mb).c_str(), dir.c_str());
+    mkdir(dir.c_str(), 0755);
+    char size[32];
+    std::snprintf(size, sizeof size, "%g", size_mb);
+    RunResult made =
+        run_child({options.make_board, dir, size, "--seed", std::to_string(options.seed)}, dir,
+                  dir + "/make_board.log", 3600);
+    if (!made.ok || !board_is_current(options, dir, size_mb))
+        die("make_board failed for " + dir + " (" + made.failure + "), see make_board.log there");
+}
+
+struct Expectation {
+    std::string key; // "%-8s %02d", as the report's key text
+    long total, male, paid;
+};
+
+std::vector<Expectation> read_expectations(const std::string& dir) {
+    std::vector<Expectation> list;
+    std::ifstream in(dir + "/" + board_summary_name);
+    std::string word, name;
+    int question;
+    Expectation e;
+    while (in >> word) {
+        if (word != "expect") {
+            std::getline(in, word);
+            continue;
+        }
+        in >> name >> question >> e.total >> e.male >> e.paid;
+        char key[32];
+        std::snprintf(key, sizeof key, "%-8s %02d", name.c_str(), question);
+        e.key = key;
+        list.push_back(e);
+    }
+    return list;
+}
+
+// The first answer line of a block starts with the key: name, blank, two digits, three blanks.
+bool is_key_line(const std::string& line) {
+    return line.size() > 14 && line[0] != ' ' && line[0] != '\f' && line[8] == ' ' &&
+           std::isdigit(static_cast<unsigned char>(line[9])) &&
+           std::isdigit(static_cast<unsigned char>(line[10])) && line.compare(11, 3, "   ") == 0;
+}
+
+// Column totals of every question block of the report, by key text: the line
+// after the dash line that closes each block.
+std::map<std::string, std::vector<long>> report_totals(const std::string& path) {
+    std::map<std::string, std::vector<long>> totals;
+    std::ifstream in(path, std::ios::binary);
+    std::string line, key;
+    bool after_dashes = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (after_dashes) {
+            std::istringstream numbers(line);
+            std::vector<long> five;
+            long n;
+            while (numbers >> n) five.push_back(n);
+            totals[key] = five;
+            after_dashes = false;
+        } else if (line.find("----") != std::string::npos &&
+                   line.find("-------") == std::string::npos) {
+            after_dashes = true;
+        } else if (is_key_line(line)) {
+            key = line.substr(0, 11);
+        }
+    }
+    return totals;
+}
+
+std::string number_list(const std::vector<long>& numbers) {
+    std::ostringstream text;
+    for (long n : numbers) text << ' ' << n;
+    return text.str();
+}
+
+// Compares the report with make_board's prediction; returns the first mismatch, or "".
+std::string check_report(const std::string& dir) {
+    std::map<std::string, std::vector<long>> totals = report_totals(dir + "/QORPLRPT.TXT");
+    for (const Expectation& e : read_expectations(dir)) {
+        auto found = totals.find(e.key);
+        if (found == totals.end()) return "no block for '" + e.key + "' in QORPLRPT.TXT";
+        std::vector<long> want = {e.male, e.total - e.male, e.paid, e.total - e.paid, e.total};
+        if (found->second != want)
+            return "'" + e.key + "' totals are" + number_list(found->second) + ", expected" +
+                   number_list(want);
+    }
+    return "";
+}
+
+RunResult run_report(const Options& options, const std::string& dir, Console console) {
+    std::string report = dir + "/QORPLRPT.TXT";
+    std::remove(report.c_str());
+    RunResult r =
+        run_child({options.qorplrpt, "-R"}, dir, dir + "/qorplrpt.log", options.timeout, console);
+    struct stat st {};
+    if (r.ok && (stat(report.c_str(), &st) != 0 || st.st_size == 0)) {
+        r.ok = false;
+        r.failure = "no QORPLRPT.TXT written (see qorplrpt.log)";
+    }
+    return r;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+long long summary_number(const std::string& dir, const char* key) {
+    return std::stoll(read_summary_fields(dir)[key]);
+}
+
+// One report run, the report checked; ends the bench on failure.
+RunResult checked_report_run(const Options& options, const std::string& dir, bool verify,
+                             Console console = Console::none) {
+    RunResult r = run_report(options, dir, console);
+    if (!r.ok) die("qorplrpt -R in " + dir + ": " + r.failure);
+    if (verify) {
+        std::string mismatch = check_report(dir);
+        if (!mismatch.empty()) die("wrong report in " + dir + ": " + mismatch);
+    }
+    return r;
+}
+
+SizeResult bench_size(const Options& options, double size_mb) {
+    std::string dir = board_dir(options, size_mb);
+    ensure_board(options, dir, size_mb);
+    SizeResult result{size_mb, summary_number(dir, "bytes"), summary_number(dir, "lines")};
+    int runs = size_mb >= 1000 ? options.large_runs : options.runs;
+    std::vector<double> report_times, cpu_times, terminal_times, wc_times;
+    std::vector<std::string> wc = {"wc", "-l", "qorprsps.txt"};
+    run_child(wc, dir, "/dev/null", options.timeout); // brings the file into the page cache
+    for (int i = 0; i < runs; ++i) {
+        RunResult r = checked_report_run(options, dir, i == 0);
+        report_times.push_back(r.seconds);
+        cpu_times.push_back(r.cpu_seconds);
+        result.max_rss_kb = std::max(result.max_rss_kb, r.max_rss_kb);
+        RunResult w = run_child(wc, dir, "/dev/null", options.timeout);
+        if (!w.ok) die("wc -l in " + dir + ": " + w.failure);
+        wc_times.push_back(w.seconds);
+        std::printf("  %s run %d/%d: qorplrpt %.3f s, wc -l %.3f s", size_label(size_mb).c_str(),
+                    i + 1, runs, r.seconds, w.seconds);
+        if (options.terminal) {
+            terminal_times.push_back(
+                checked_report_run(options, dir, i == 0, Console::terminal).seconds);
+            std::printf(", qorplrpt on a terminal %.3f s", terminal_times.back());
+        }
+        std::printf("\n");
+    }
+    result.report_seconds = median(report_times);
+    result.report_cpu_seconds = median(cpu_times);
+    if (options.terminal) result.terminal_seconds = median(terminal_times);
+    result.wc_seconds = median(wc_times);
+    return result;
+}
+
+void print_table(const Options& options, const std::vector<SizeResult>& results) {
+    std::printf("\nqorplrpt -R against wc -l on the same file, median of %d runs (%d for 1 GB), "
+                "nproc %ld\n\n",
+                options.runs, options.large_runs, sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf("%-8s %10s  %10s %8s %8s  %9s %8s  %7s  %9s", "board", "lines", "qorplrpt", "cpu",
+                "MB/s", "wc -l", "MB/s", "ratio", "peak RSS");
+    std::printf(options.terminal ? "  %10s\n" : "\n", "terminal");
+    for (const SizeResult& r : results) {
+        double mb = static_cast<double>(r.bytes) / 1e6;
+        std::printf("%-8s %10lld  %8.3f s %6.3f s %8.1f  %7.3f s %8.1f  %6.1fx  %5.1f MiB",
+                    size_label(r.size_mb).c_str(), r.lines, r.report_seconds, r.report_cpu_seconds,
+                    mb / r.report_seconds, r.wc_seconds, mb / r.wc_seconds,
+                    r.report_seconds / r.wc_seconds, static_cast<double>(r.max_rss_kb) / 1024);
+        if (options.terminal) std::printf("  %8.3f s", r.terminal_seconds);
+        std::printf("\n");
+    }
+}
+
+const SizeResult* find_size(const std::vector<SizeResult>& results, double size_mb) {
+    for (const SizeResult& r : results)
+        if (r.size_mb == size_mb) return &r;
+    return nullptr;
+}
+
+void print_target(const char* what, double value, const char* unit, double limit) {
+    std::printf("  %-40s %7.2f%-4s (limit %g) %s\n", what, value, unit, limit,
+                value <= limit ? "met" : "MISSED");
+}
+
+// The targets compare the 100 MB and 1 GB boards; shown when both were run.
+void print_targets(const std::vector<SizeResult>& results) {
+    const SizeResult* mid = find_size(results, 100);
+    const SizeResult* big = find_size(results, 1000);
+    std::printf("\ntargets:\n");
+    if (mid)
+        print_target("100 MB: time / wc -l time", mid->report_seconds / mid->wc_seconds, "x", 5);
+    if (big) print_target("1 GB: time / wc -l time", big->report_seconds / big->wc_seconds, "x", 5);
+    if (mid && big) {
+        print_target("1 GB time / 100 MB time", big->report_seconds / mid->report_seconds, "x", 12);
+        print_target("1 GB peak RSS / 100 MB peak RSS",
+                     static_cast<double>(big->max_rss_kb) / static_cast<double>(mid->max_rss_kb),
+                     "x", 1.5);
+    }
+    if (big)
+        print_target("1 GB peak RSS", static_cast<double>(big->max_rss_kb) / 1024, " MiB", 128);
+    for (const SizeResult& r : results) {
+        if (r.terminal_seconds == 0) continue;
+        std::string what = size_label(r.size_mb) + ": terminal time / headless time";
+        print_target(what.c_str(), r.terminal_seconds / r.report_seconds, "x", 1.1);
+    }
+}
+
+// Time against size on logarithmic axes: q the report, w wc -l, '.' the line of
+// linear growth from the report's smallest board.
+void print_plot(const std::vector<SizeResult>& results) {
+    if (results.size() < 2) return;
+    constexpr int width = 60, height = 14;
+    double x0 = std::log10(results.front().size_mb), x1 = std::log10(results.back().size_mb);
+    double y0 = 1e300, y1 = -1e300;
+    for (const SizeResult& r : results) {
+        y0 = std::min({y0, std::log10(r.wc_seconds), std::log10(r.report_seconds)});
+        y1 = std::max({y1, std::log10(r.wc_seconds), std::log10(r.report_seconds)});
+    }
+    y0 = std::floor(y0);
+    y1 = std::ceil(std::max(y1, y0 + 1));
+    std::vector<std::string> grid(height, std::string(width, ' '));
+    auto put = [&](double size_mb, double seconds, char mark) {
+        int col =
+            static_cast<int>(std::lround((std::log10(size_mb) - x0) / (x1 - x0) * (width - 1)));
+        int row =
+            static_cast<int>(std::lround((std::log10(seconds) - y0) / (y1 - y0) * (height - 1)));
+        if (row < 0 || row >= height || col < 0 || col >= width) return;
+        char& cell = grid[static_cast<size_t>(height - 1 - row)][static_cast<size_t>(col)];
+        cell = (cell == ' ' || cell == '.' || cell == mark) ? mark : '*';
+    };
+    const SizeResult& first = results.front();
+    for (int i = 0; i < width; ++i) {
+        double size = std::pow(10, x0 + (x1 - x0) * i / (width - 1));
+        put(size, first.report_seconds * size / first.size_mb, '.');
+    }
+    for (const SizeResult& r : results) {
+        put(r.size_mb, r.report_seconds, 'q');
+        put(r.size_mb, r.wc_seconds, 'w');
+    }
+    std::printf(
+        "\ntime against size (log-log): q qorplrpt -R, w wc -l, . linear from the first q\n");
+    for (int row = 0; row < height; ++row) {
+        double label = std::pow(10, y1 - (y1 - y0) * row / (height - 1));
+        std::printf("%9.3g s |%s\n", label, grid[static_cast<size_t>(row)].c_str());
+    }
+    std::printf("%11s+%s\n%12s%-*s%s\n", "", std::string(width, '-').c_str(), "", width - 8,
+                size_label(results.front().size_mb).c_str(),
+                size_label(results.back().size_mb).c_str());
+}
+
+// Check mode: one report per size, each verified; no timing.
+int run_check(const Options& options) {
+    for (double size_mb : options.sizes) {
+        std::string dir = board_dir(options, size_mb);
+        ensure_board(options, dir, size_mb);
+        RunResult r = checked_report_run(options, dir, true);
+        std::printf("ok: %s board, report verified (%.3f s, %.1f MiB)\n",
+                    size_label(size_mb).c_str(), r.seconds,
+                    static_cast<double>(r.max_rss_kb) / 1024);
+    }
+    return 0;
+}
+
+[[noreturn]] void usage() {
+    std::fprintf(stderr,
+                 "usage: run_bench --qorplrpt PATH --data DIR [--sizes 10,100,1000] [--runs 5]\n"
+                 "                 [--large-runs 3] [--seed 1] [--timeout SECONDS] [--check]\n"
+                 "                 [--terminal] [--make-board PATH]\n"
+                 "  --check     one verified report per size (default sizes 1,10), no timing\n"
+                 "  --terminal  also time the report on an 80x25 pseudo-terminal\n");
+    std::exit(2);
+}
+
+std::vector<double> parse_sizes(const std::string& list) {
+    std::vector<double> sizes;
+    std::stringstream in(list);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        double size = std::atof(item.c_str());
+        if (!(size > 0)) usage();
+        sizes.push_back(size);
+    }
+    std::sort(sizes.begin(), sizes.end());
+    return sizes;
+}
+
+Options parse_options(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--check" || arg == "--terminal") {
+            (arg == "--check" ? options.check : options.terminal) = true;
+            continue;
+        }
+        if (i + 1 >= argc) usage();
+        std::string value = argv[++i];
+        if (arg == "--qorplrpt")
+            options.qorplrpt = value;
+        else if (arg == "--data")
+            options.data = value;
+        else if (arg == "--make-board")
+            options.make_board = value;
+        else if (arg == "--sizes")
+            options.sizes = parse_sizes(value);
+        else if (arg == "--runs")
+            options.runs = std::max(1, std::atoi(value.c_str()));
+        else if (arg == "--large-runs")
+            options.large_runs = std::max(1, std::atoi(value.c_str()));
+        else if (arg == "--seed")
+            options.seed = std::strtoul(value.c_str(), nullptr, 10);
+        else if (arg == "--timeout")
+            options.timeout = std::atof(value.c_str());
+        else
+            usage();
+    }
+    if (options.qorplrpt.empty() || options.data.empty()) usage();
+    if (options.sizes.empty())
+        options.sizes =
+            options.check ? std::vector<double>{1, 10} : std::vector<double>{10, 100, 1000};
+    if (options.make_board.empty()) options.make_board = own_directory() + "/make_board";
+    mkdir(options.data.c_str(), 0755);
+    options.data = absolute_path(options.data);
+    options.qorplrpt = absolute_path(options.qorplrpt);
+    options.make_board = absolute_path(options.make_board);
+    return options;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options = parse_options(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    sigset_t child_signal;
+    sigemptyset(&child_signal);
+    sigaddset(&child_signal, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &child_signal, nullptr);
+    if (options.check) return run_check(options);
+
+    std::vector<SizeResult> results;
+    for (double size_mb : options.sizes) results.push_back(bench_size(options, size_mb));
+    print_table(options, results);
+    print_targets(results);
+    print_plot(results);
+    return 0;
+}

@@ -1,0 +1,189 @@
+#include "console/screen_output.h"
+
+#include "console/escape_sequences.h"
+#include "console/text_output.h"
+#include "console/video.h"
+#include "platform/screen.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+// Flags of one conversion specification.
+constexpr std::uint8_t width_given = 0x01;
+constexpr std::uint8_t left_justify = 0x02;
+constexpr std::uint8_t zero_pad = 0x04;
+constexpr std::uint8_t precision_given = 0x08;
+
+struct Specification {
+    std::uint8_t flags = 0;
+    std::uint8_t width = 0;   // the width once a '.' has been read
+    std::uint8_t counter = 0; // digits being read: the width, then the precision
+};
+
+void sound_bell() {
+    if (console.bell_divisor != 0) platform::bell();
+}
+
+void emit_plain(std::uint8_t c) {
+    switch (c) {
+    case '\n': return new_line();
+    case '\a': return sound_bell();
+    case '\r': output.column = console.window.left; return;
+    case '\f': return clear_text_area();
+    case '\b': return backspace();
+    default: return emit_glyph(c);
+    }
+}
+
+void emit_char(std::uint8_t c) {
+    if (console.escape_state & 0x01) return emit_plain(c);
+    if (console.escape_state & sequence_in_progress) {
+        if (!continue_escape_sequence(c)) emit_char(c);
+        return;
+    }
+    if (c == 0x1B) return begin_escape_sequence();
+    emit_plain(c);
+}
+
+// Decimal digits, never with leading zeros.
+char* append_decimal(char* out, unsigned value) {
+    bool seen = false;
+    for (unsigned divisor : {10000u, 1000u, 100u, 10u}) {
+        const unsigned digit = value / divisor;
+        value %= divisor;
+        if (digit != 0) seen = true;
+        if (seen) *out++ = static_cast<char>('0' + digit);
+    }
+    *out++ = static_cast<char>('0' + value);
+    *out = '\0';
+    return out;
+}
+
+void format_hex(char* out, unsigned value) {
+    char digits[5];
+    int count = 0;
+    do {
+        digits[count++] = "0123456789ABCDEF"[value & 0x0F];
+        value >>= 4;
+    } while (value != 0);
+    while (count > 0) *out++ = digits[--count];
+    *out = '\0';
+}
+
+void emit_repeated(std::uint8_t c, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) emit_char(c);
+}
+
+void emit_converted(const char* text, const Specification& spec) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
+    const std::size_t length = std::strlen(text);
+    if (spec.counter == 0) {
+        for (std::size_t i = 0; i < length; ++i) emit_char(bytes[i]);
+        return;
+    }
+    const bool precision = (spec.flags & precision_given) != 0;
+    const std::size_t written = precision && length > spec.counter ? spec.counter : length;
+    const std::size_t width = precision ? spec.width : spec.counter;
+    const std::size_t padding = width > written ? width - written : 0;
+    if (!(spec.flags & left_justify)) emit_repeated(spec.flags & zero_pad ? '0' : ' ', padding);
+    for (std::size_t i = 0; i < written; ++i) emit_char(bytes[i]);
+    if (spec.flags & left_justify) emit_repeated(' ', padding);
+}
+
+// Converts one item whose '%' is at percent; returns where the format goes on.
+const char* convert(const char* percent, va_list& arguments) {
+    Specification spec;
+    char buffer[8];
+    for (const char* p = percent + 1;; ++p) {
+        const auto c = static_cast<std::uint8_t>(*p);
+        switch (c) {
+        case 'd': {
+            const auto value = static_cast<std::int16_t>(va_arg(arguments, int));
+            char* out = buffer;
+            if (value < 0) *out++ = '-';
+            append_decimal(out, value < 0 ? -static_cast<int>(value) : value);
+            emit_converted(buffer, spec);
+            return p + 1;
+        }
+        case 'u':
+            append_decimal(buffer, static_cast<std::uint16_t>(va_arg(arguments, int)));
+            emit_converted(buffer, spec);
+            return p + 1;
+        case 'x':
+        case 'X':
+            format_hex(buffer, static_cast<std::uint16_t>(va_arg(arguments, int)));
+            emit_converted(buffer, spec);
+            return p + 1;
+        case 'c':
+            buffer[0] = static_cast<char>(va_arg(arguments, int));
+            buffer[1] = '\0';
+            emit_converted(buffer, spec);
+            return p + 1;
+        case 's': {
+            const char* text = va_arg(arguments, const char*);
+            emit_converted(text != nullptr ? text : "", spec);
+            return p + 1;
+        }
+        case '.':
+            spec.flags |= precision_given;
+            spec.width = spec.counter;
+            spec.counter = 0;
+            break;
+        case '-':
+            if (spec.flags != 0) {
+                emit_char('%');
+                return percent + 1;
+            }
+            spec.flags |= left_justify;
+            break;
+        case '\0': emit_char('%'); return percent + 1;
+        default:
+            if (c >= '0' && c <= '9') {
+                spec.counter = static_cast<std::uint8_t>(spec.counter * 10 + (c - '0'));
+                spec.flags |= spec.counter == 0 ? zero_pad : width_given;
+                break;
+            }
+            emit_glyph(c);
+            return p + 1;
+        }
+    }
+}
+
+} // namespace
+
+int screen_printf(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    screen_vprintf(format, arguments);
+    va_end(arguments);
+    return 1;
+}
+
+int screen_vprintf(const char* format, va_list arguments) {
+    va_list remaining;
+    va_copy(remaining, arguments);
+    output.column = static_cast<std::uint8_t>(get_cursor_column());
+    output.row = static_cast<std::uint8_t>(get_cursor_row());
+    const char* p = format;
+    while (*p != '\0') {
+        if (*p == '%')
+            p = convert(p, remaining);
+        else
+            emit_char(static_cast<std::uint8_t>(*p++));
+    }
+    va_end(remaining);
+    move_cursor(output.column, output.row);
+    platform::screen_changed();
+    return 1;
+}
+
+void pad_with_blanks(char* text, int field_size) {
+    int length = static_cast<int>(std::strlen(text));
+    if (length >= field_size - 1) return;
+    while (length < field_size - 1) text[length++] = ' ';
+    text[length] = '\0';
+}

@@ -1,0 +1,178 @@
+#include "report/catalogue.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "msgfile/message_file.h"
+#include "msgfile/string_helpers.h"
+#include "platform/files.h"
+#include "report/response_reader.h"
+#include "report/status_windows.h"
+#include "report/tally.h"
+#include "report/wildcard.h"
+#include "support/allocation.h"
+#include "support/spr.h"
+
+QuestionnaireCatalogue catalogue;
+char* template_table;
+char* current_message;
+
+namespace {
+
+constexpr int first_name_message = 4;
+constexpr int template_words = 10;
+
+// fgets on a stream read as a DOS text file: CR LF reads as LF.
+bool read_text_line(char* buffer, int size, std::FILE* file) {
+    int n = 0;
+    while (n < size - 1) {
+        int c = std::getc(file);
+        if (c == EOF) break;
+        if (c == '\r') {
+            int next = std::getc(file);
+            if (next == '\n')
+                c = '\n';
+            else if (next != EOF)
+                std::ungetc(next, file);
+        }
+        buffer[n++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    buffer[n] = 0;
+    return n > 0;
+}
+
+// The next template line of more than 8 characters into line_buffer, its line feed
+// removed and its tabs expanded; false at the end of the file.
+bool next_template_line(std::FILE* file) {
+    while (read_text_line(line_buffer, line_buffer_size, file)) {
+        std::size_t length = std::strlen(line_buffer);
+        if (length > 0 && line_buffer[length - 1] == '\n') line_buffer[length - 1] = 0;
+        expand_tabs(line_buffer, line_buffer_size);
+        if (std::strlen(line_buffer) > 8) return true;
+    }
+    return false;
+}
+
+// The name without its trailing blanks, at most 8 characters.
+void trimmed_name(char* out, const char* name) {
+    std::size_t length = strnlen(name, 8);
+    while (length > 0 && name[length - 1] == ' ') --length;
+    std::memcpy(out, name, length);
+    out[length] = 0;
+}
+
+void read_catalogue_names() {
+    catalogue.count = 0;
+    for (int slot = 0; slot < max_questionnaires; ++slot) {
+        current_message = read_message(static_cast<std::int16_t>(first_name_message + slot));
+        if (current_message[0] == 0) continue;
+        strip_ansi_sequences(current_message);
+        char* name = static_cast<char*>(alloc_or_die(9));
+        copy_bounded(name, current_message, 9);
+        catalogue.names[catalogue.count] = name;
+        catalogue.slots[catalogue.count] = static_cast<std::int16_t>(slot);
+        ++catalogue.count;
+    }
+}
+
+void read_template_table(std::FILE* file) {
+    while (next_template_line(file)) {
+        char name[9] = {};
+        int number = 0;
+        if (std::sscanf(line_buffer, "%8c%d", name, &number) != 2) continue;
+        if (number < 1 || number > questions_per_questionnaire) continue;
+        int index = find_catalogue_index(name);
+        if (index < 0) continue;
+        const char* text = std::strlen(line_buffer) > 11 ? line_buffer + 11 : "";
+        copy_bounded(template_field(index, number), text, template_field_size);
+    }
+}
+
+void tally_template_line() {
+    char name[9] = {};
+    int number = 0;
+    char words[template_words][41];
+    int count = std::sscanf(line_buffer, "%8c%d%40s%40s%40s%40s%40s%40s%40s%40s%40s%40s", name,
+                            &number, words[0], words[1], words[2], words[3], words[4], words[5],
+                            words[6], words[7], words[8], words[9]);
+    if (count < 2 || number < 1 || number > questions_per_questionnaire)
+        show_error_and_exit("     Bad template file!");
+    QuestionnaireTally* tally = find_or_add_questionnaire(name);
+    for (int i = 0; i < count - 2; ++i) {
+        caret_to_space(words[i]);
+        find_or_add_answer(tally, number - 1, words[i]);
+    }
+}
+
+// Text-mode output: every line feed goes out as CR LF.
+void append_text(std::string& out, const char* text) {
+    for (; *text != 0; ++text) {
+        if (*text == '\n') out += '\r';
+        out += *text;
+    }
+}
+
+} // namespace
+
+char* template_field(int index, int question) {
+    return template_table +
+           (static_cast<std::size_t>(index) * questions_per_questionnaire + question - 1) *
+               template_field_size;
+}
+
+void load_catalogue() {
+    read_catalogue_names();
+    if (catalogue.count == 0) return;
+    template_table =
+        static_cast<char*>(alloc_zeroed(static_cast<std::size_t>(catalogue.count) *
+                                        questions_per_questionnaire * template_field_size));
+    std::FILE* file = platform::open_file("QORPLRPT.SPC", "rt");
+    if (file == nullptr) return;
+    read_template_table(file);
+    std::fclose(file);
+}
+
+int find_catalogue_index(const char* name_field) {
+    char wanted[9];
+    trimmed_name(wanted, name_field);
+    for (int i = 0; i < catalogue.count; ++i) {
+        char name[9];
+        trimmed_name(name, catalogue.names[i]);
+        if (equals_ignoring_case(wanted, name)) return i;
+    }
+    return -1;
+}
+
+void load_template_tallies() {
+    force_new_answers = true;
+    std::FILE* file = platform::open_file("qorplrpt.spc", "rt");
+    if (file == nullptr) return;
+    while (next_template_line(file)) {
+        show_progress(spr("%.11s", line_buffer));
+        tally_template_line();
+    }
+    std::fclose(file);
+}
+
+bool save_template_file() {
+    if (catalogue.count == 0) return true;
+    std::string text;
+    for (int i = 0; i < catalogue.count; ++i) {
+        for (int question = 1; question <= questions_per_questionnaire; ++question) {
+            const char* field = template_field(i, question);
+            if (field[0] == 0) continue;
+            char line[template_field_size + 32];
+            std::snprintf(line, sizeof line, "%-8s%2.2d %s\n", catalogue.names[i], question, field);
+            append_text(text, line);
+        }
+    }
+    platform::Replacement file;
+    if (!platform::begin_replacement("QORPLRPT.SPC", file)) return false;
+    if (!text.empty() && !platform::write_replacement(file, text.data(), text.size())) {
+        platform::abandon_replacement(file);
+        return false;
+    }
+    return platform::commit_replacement(file);
+}

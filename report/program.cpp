@@ -1,0 +1,78 @@
+#include "report/program.h"
+
+#include "console/screen_images.h"
+#include "console/video.h"
+#include "msgfile/options.h"
+#include "msgfile/string_helpers.h"
+#include "platform/program_exit.h"
+#include "report/catalogue.h"
+#include "report/main_menu.h"
+#include "report/report_writer.h"
+#include "report/response_reader.h"
+#include "report/status_windows.h"
+#include "report/template_editor.h"
+#include "support/exit_status.h"
+#include "widgets/selection_menu.h"
+
+MessageFile* polls_message_file;
+ScreenImage saved_dos_screen;
+
+namespace {
+
+bool batch_mode(int argc, char** argv) {
+    return argc == 2 && equals_ignoring_case(argv[1], "-R");
+}
+
+// The main menu until ESC or until a report has been generated.
+void run_menu() {
+    for (;;) {
+        std::int16_t choice = main_menu();
+        if (choice == MENU_ESCAPED) return;
+        if (choice == 0) {
+            generate_report();
+            return;
+        }
+        configure_templates();
+    }
+}
+
+} // namespace
+
+int program_main(int argc, char** argv) {
+    reserve_message_buffer(2048);
+    polls_message_file = inimsg("qorpolls.mcv");
+    platform::start_display();
+    prepare_screen();
+    load_catalogue();
+    if (batch_mode(argc, argv))
+        generate_report();
+    else
+        run_menu();
+    shut_down();
+    platform::exit_program(exit_normal);
+}
+
+void prepare_screen() {
+    save_screen(&saved_dos_screen);
+    choose_display();
+    for (ScreenImage* image : {&main_image, &question_image, &help_image, &pick_image})
+        convert_image_to_mono(image);
+    set_cursor_shape(CursorShape::hidden);
+}
+
+void generate_report() {
+    show_reading_window();
+    load_template_tallies();
+    read_responses();
+    show_generating_window();
+    write_report();
+}
+
+void shut_down() {
+    set_attribute(0x07);
+    move_cursor(0, 24);
+    restore_screen(&saved_dos_screen);
+    set_cursor_shape(CursorShape::underline);
+    if (polls_message_file != nullptr) close_message_file(polls_message_file);
+    polls_message_file = nullptr;
+}

@@ -1,0 +1,58 @@
+// The responses file "qorprsps.txt", read from its end towards its beginning and
+// counted into the tally model; and the line buffer and tab expansion that the
+// template file reader shares.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+constexpr int line_buffer_size = 255;
+
+// The line being parsed: at most 254 characters and a NUL.
+extern char line_buffer[line_buffer_size];
+
+// Expands tabs to 8-column stops as far as the text still fits in size bytes; a tab
+// that does not fit stays as it is.
+void expand_tabs(char* text, int size);
+
+// A file read line by line from its end, in large blocks.
+struct BackwardFile {
+    std::FILE* stream; // read through its descriptor
+    int descriptor;
+    const char* name;
+    std::int64_t unread;      // bytes [0, unread) are still to be read
+    std::int64_t block_start; // file offset of block[0]
+    std::int64_t block_length;
+    char* block;
+};
+
+constexpr std::int64_t backward_block_size = 1 << 20;
+
+// Opens the file at its end; a file that cannot be opened or sought ends the
+// program in the error window. A last byte that is not a line feed belongs to the
+// last line.
+BackwardFile open_backwards(const char* name);
+
+// The line before the ones already read, CR bytes removed, NUL bytes as blanks,
+// cut to its first size - 1 characters; false at the beginning of the file.
+bool read_line_backwards(char* buffer, int size, BackwardFile& file);
+
+void close_backwards(BackwardFile& file);
+
+// The fields of a response line.
+struct ResponseFields {
+    char name[9];
+    int number;
+    char user_id[30];
+    char sex[2];
+    char payment[2];
+};
+
+// Scans the line as the C library's sscanf does with "%8c%d%29s%1s%1s": the count
+// of fields converted, or -1 for an empty line.
+int scan_response_line(const char* line, ResponseFields& fields);
+
+// Counts "qorprsps.txt" into the tally model, newest line first; only the latest
+// response of each user to each questionnaire is counted.
+void read_responses();

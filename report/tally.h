@@ -1,0 +1,89 @@
+// The tally model: for every questionnaire met in the template or responses file,
+// its 20 questions, each with an ordered list of answer entries and their counts,
+// and the users already counted. Records are only ever appended, never released.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int tally_questions = 20;
+
+// Open-addressing hash table of record pointers with their hashes. All zero is an
+// empty table; its slots are allocated on the first insert.
+struct PointerTable {
+    struct Slot {
+        std::uint64_t hash;
+        void* record;
+    };
+    Slot* slots;
+    std::size_t capacity; // a power of two, or 0
+    std::size_t size;
+};
+
+struct AnswerTally {
+    AnswerTally* next;
+    char* text; // the pattern or answer that created the entry
+    std::int64_t total;
+    std::int64_t male;   // responses whose sex code is not "F"
+    std::int64_t paid;   // responses whose payment code is "P"
+    std::uint32_t order; // place in its question's list, from 0
+};
+
+// Finds the first entry of a question's list that matches an answer without
+// walking the list: literal entries by their text ignoring case, then only the
+// entries with "*" or "@" that stand before the literal hit, and a memo of
+// answers already placed (entries are only appended, so a place never changes).
+struct AnswerIndex {
+    PointerTable literals;   // first entry of each case-folded text without '*' or '@'
+    AnswerTally** wildcards; // entries whose text has '*' or '@', in list order
+    std::uint32_t wildcard_count;
+    std::uint32_t wildcard_capacity;
+    PointerTable memo;   // case-folded answer -> entry it matched first
+    std::uint32_t count; // entries in the list
+};
+
+struct SeenUser {
+    SeenUser* next;
+    char user_id[30];
+};
+
+struct QuestionnaireTally {
+    QuestionnaireTally* next;
+    char name[9]; // exactly as read: letter case and blanks kept
+    SeenUser* seen_head;
+    SeenUser* seen_tail;
+    AnswerTally* answer_head[tally_questions];
+    AnswerTally* answer_tail[tally_questions];
+    PointerTable seen_index;
+    AnswerIndex answer_index[tally_questions];
+};
+
+struct TallyList {
+    QuestionnaireTally* head;
+    QuestionnaireTally* tail;
+    PointerTable index;             // by name
+    QuestionnaireTally* last_found; // lines of one questionnaire come in runs
+};
+
+extern TallyList tally_list;
+
+// While set, find_or_add_answer appends without looking for a match (template
+// patterns each get an entry of their own, in order).
+extern bool force_new_answers;
+
+// The questionnaire with exactly this name (at most 8 characters), or null.
+QuestionnaireTally* find_questionnaire(const char* name);
+QuestionnaireTally* find_or_add_questionnaire(const char* name);
+
+// The first entry of question 0..19 whose text, read as a pattern, matches the
+// answer; null when none does.
+AnswerTally* find_answer(QuestionnaireTally* tally, int question, const char* answer);
+AnswerTally* find_or_add_answer(QuestionnaireTally* tally, int question, const char* text);
+
+bool user_seen(QuestionnaireTally* tally, const char* user_id);
+
+// Appends the user-ID (at most its first 29 characters) to the counted users.
+void add_seen_user(QuestionnaireTally* tally, const char* user_id);
+
+// Memory for the tally model; exhaustion ends the program in the error window.
+void* allocate_or_error(std::size_t size);

@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# The interactive mode in a real terminal (tmux at 80x25): templates typed in
+# the template editor are saved and tally in the report generated afterwards;
+# ESC at the main menu leaves every file as it was.
+# Arguments: the qorplrpt binary and its directory.
+set -euo pipefail
+
+binary=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+board=$here/../../examples/board
+command -v tmux >/dev/null || { echo "tmux is needed for this test" >&2; exit 1; }
+
+work=$(mktemp -d)
+socket=$work/tmux.sock
+export LC_ALL=C.UTF-8
+unset NO_COLOR TMUX
+
+tm() { tmux -S "$socket" "$@"; }
+cleanup() {
+    tm kill-server 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    echo "--- screen ---" >&2
+    tm capture-pane -p -t qorp 2>/dev/null >&2 || true
+    exit 1
+}
+
+screen() { tm capture-pane -p -t qorp; }
+
+# Polls the screen until it shows the text (fixed string), for at most 10 s.
+wait_for() {
+    local deadline=$((SECONDS + 10))
+    until screen | grep -qF -- "$1"; do
+        ((SECONDS < deadline)) || fail "\"$1\" did not appear"
+        sleep 0.05
+    done
+}
+
+# Polls until the program has ended and prints its exit status.
+wait_for_exit() {
+    local deadline=$((SECONDS + 10)) state
+    while :; do
+        state=$(tm display-message -p -t qorp '#{pane_dead} #{pane_dead_status}')
+        [[ $state == 1\ * ]] && { echo "${state#1 }"; return; }
+        ((SECONDS < deadline)) || fail "the program did not end"
+        sleep 0.05
+    done
+}
+
+# Runs the program in a fresh 80x25 terminal in the given directory.
+start_program() {
+    tm kill-server 2>/dev/null || true
+    tm -f /dev/null start-server \; set-option -g escape-time 0 \; \
+        set-option -g remain-on-exit on \; \
+        new-session -d -s qorp -x 80 -y 25 -c "$1" "$binary"
+}
+
+keys() { tm send-keys -t qorp "$@"; }
+
+fingerprint() { (cd "$1" && find . -type f ! -name tmux.sock -print0 | sort -z | xargs -0 sha256sum); }
+
+# --- Templates for two questions, saved, then the report -------------------
+dir=$work/board
+cp -R "$board" "$dir"
+start_program "$dir"
+wait_for "Generate a report to disk"
+wait_for "Configure report template"
+keys Down Enter
+wait_for "Pick one to configure"
+keys Enter
+wait_for "Question # 1"
+name=$(screen | sed -n '1s/.*Current Questionnaire: *\([^ ]*\) .*/\1/p')
+[[ -n $name ]] || fail "no questionnaire name in the question frame"
+
+# "ys", Left, Ins, "e" inserts the e; End, " nx", Backspace, "o*" gives "yes no*".
+tm send-keys -t qorp -l "ys"
+keys Left IC
+tm send-keys -t qorp -l "e"
+keys End
+tm send-keys -t qorp -l " nx"
+keys BSpace
+tm send-keys -t qorp -l "o*"
+wait_for "yes no*"
+keys Enter
+wait_for "Question # 2"
+# "pizza^pie *" typed, then Home and Del take away a stray first character.
+tm send-keys -t qorp -l "Xpizza^pie *"
+keys Home DC
+wait_for "pizza^pie *"
+keys NPage
+for question in " 3" " 4" " 5" " 6" " 7" " 8" " 9" 10 11 12 13 14 15 16 17 18 19 20 done; do
+    screen | grep -qF "Template Created!" && break
+    [[ $question != done ]] || fail "the editor did not end after question 20"
+    wait_for_either=$((SECONDS + 10))
+    until screen | grep -qE "Question #$question|Template Created!"; do
+        ((SECONDS < wait_for_either)) || fail "neither question $question nor the end appeared"
+        sleep 0.05
+    done
+    screen | grep -qF "Template Created!" || keys NPage
+done
+wait_for "You may now generate a report with this template!"
+keys Space
+wait_for "Generate a report to disk"
+keys Enter
+status=$(wait_for_exit)
+[[ $status == 0 ]] || fail "exit status $status after the report"
+
+spc=$(tr -d '\r' <"$dir/QORPLRPT.SPC")
+padded=$(printf '%-8s' "$name")
+grep -qxF "${padded}01 yes no*" <<<"$spc" || fail "QORPLRPT.SPC lacks question 1: $spc"
+grep -qxF "${padded}02 pizza^pie *" <<<"$spc" || fail "QORPLRPT.SPC lacks question 2: $spc"
+report=$(tr -d '\r' <"$dir/QORPLRPT.TXT")
+grep -qF "${padded} 01   yes ......." <<<"$report" || fail "the report does not tally 'yes'"
+grep -qF "no* .........." <<<"$report" || fail "the report does not tally 'no*'"
+grep -qF "${padded} 02   pizza pie ...." <<<"$report" || fail "the report does not tally 'pizza pie'"
+
+# --- ESC at the main menu changes nothing -----------------------------------
+dir=$work/untouched
+cp -R "$board" "$dir"
+before=$(fingerprint "$dir")
+start_program "$dir"
+wait_for "Configure report template"
+keys Escape
+status=$(wait_for_exit)
+[[ $status == 0 ]] || fail "exit status $status after ESC"
+[[ $(fingerprint "$dir") == "$before" ]] || fail "files changed after ESC at the main menu"
+
+echo "interactive_test: 2 passed, 0 failed"

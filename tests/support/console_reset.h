@@ -1,0 +1,39 @@
+// A blank screen, a fresh console state and a colour display for tests that draw.
+#pragma once
+
+#include "console/video.h"
+#include "msgfile/options.h"
+#include "platform/screen.h"
+
+#include <string>
+
+inline void reset_console() {
+    console = ConsoleState{};
+    color_display = 1;
+    std::uint8_t* cells = platform::video_cells();
+    for (int i = 0; i < screen_bytes; i += 2) {
+        cells[i] = ' ';
+        cells[i + 1] = 0x07;
+    }
+    move_cursor(0, 0);
+}
+
+// The character bytes of count cells from (column, row).
+inline std::string cell_chars(int column, int row, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += static_cast<char>(platform::video_cells()[(row * screen_columns + column + i) * 2]);
+    return text;
+}
+
+inline std::uint8_t cell_attribute(int column, int row) {
+    return platform::video_cells()[(row * screen_columns + column) * 2 + 1];
+}
+
+inline void put_text(int column, int row, const std::string& text, std::uint8_t attribute = 0x07) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::uint8_t* cell = platform::video_cells() + (row * screen_columns + column + i) * 2;
+        cell[0] = static_cast<std::uint8_t>(text[i]);
+        cell[1] = attribute;
+    }
+}

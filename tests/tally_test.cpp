@@ -1,0 +1,120 @@
+#include "report/tally.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "report/wildcard.h"
+
+namespace {
+
+// The plain list walk that the indexes stand in for.
+AnswerTally* walk_for_answer(QuestionnaireTally* tally, int question, const char* answer) {
+    for (AnswerTally* entry = tally->answer_head[question]; entry; entry = entry->next)
+        if (wildcard_match(answer, entry->text)) return entry;
+    return nullptr;
+}
+
+std::vector<std::string> texts_of(QuestionnaireTally* tally, int question) {
+    std::vector<std::string> texts;
+    for (AnswerTally* entry = tally->answer_head[question]; entry; entry = entry->next)
+        texts.push_back(entry->text);
+    return texts;
+}
+
+TEST(Tally, QuestionnairesAreFoundByExactNameInCreationOrder) {
+    EXPECT_EQ(find_questionnaire("POLL1   "), nullptr);
+    QuestionnaireTally* upper = find_or_add_questionnaire("POLL1   ");
+    QuestionnaireTally* mixed = find_or_add_questionnaire("Poll1   ");
+    QuestionnaireTally* shorter = find_or_add_questionnaire("POLL1");
+    EXPECT_NE(upper, mixed);
+    EXPECT_NE(upper, shorter);
+    EXPECT_EQ(find_or_add_questionnaire("POLL1   "), upper);
+    EXPECT_EQ(find_questionnaire("Poll1   "), mixed);
+    EXPECT_STREQ(mixed->name, "Poll1   ");
+    EXPECT_EQ(tally_list.head, upper);
+    EXPECT_EQ(upper->next, mixed);
+    EXPECT_EQ(mixed->next, shorter);
+    EXPECT_EQ(tally_list.tail, shorter);
+}
+
+TEST(Tally, CountedUsersArePerQuestionnaireAndCaseSensitive) {
+    QuestionnaireTally* food = find_or_add_questionnaire("FOOD    ");
+    QuestionnaireTally* pets = find_or_add_questionnaire("PETS    ");
+    add_seen_user(food, "SYSOP");
+    EXPECT_TRUE(user_seen(food, "SYSOP"));
+    EXPECT_FALSE(user_seen(food, "Sysop"));
+    EXPECT_FALSE(user_seen(pets, "SYSOP"));
+    add_seen_user(food, "ABCDEFGHIJKLMNOPQRSTUVWXYZ123"); // 29 characters, the longest
+    EXPECT_TRUE(user_seen(food, "ABCDEFGHIJKLMNOPQRSTUVWXYZ123"));
+    EXPECT_STREQ(food->seen_head->user_id, "SYSOP");
+    EXPECT_EQ(food->seen_head->next, food->seen_tail);
+}
+
+TEST(Tally, TemplatePatternsComeFirstAndTheEarlierPatternWins) {
+    QuestionnaireTally* tally = find_or_add_questionnaire("FAVFOOD ");
+    force_new_answers = true;
+    for (const char* pattern : {"y*", "n*", "*", "y*"}) find_or_add_answer(tally, 2, pattern);
+    force_new_answers = false;
+    EXPECT_EQ(texts_of(tally, 2), (std::vector<std::string>{"y*", "n*", "*", "y*"}));
+    AnswerTally* yes = tally->answer_head[2];
+    EXPECT_EQ(find_or_add_answer(tally, 2, "Yes"), yes);
+    EXPECT_EQ(find_or_add_answer(tally, 2, "no"), yes->next);
+    EXPECT_EQ(find_or_add_answer(tally, 2, "maybe"), yes->next->next);
+    EXPECT_EQ(texts_of(tally, 2).size(), 4u);
+    EXPECT_EQ(tally->answer_head[3], nullptr);
+}
+
+TEST(Tally, UnmatchedAnswersBecomeEntriesThatCatchLaterAnswers) {
+    QuestionnaireTally* tally = find_or_add_questionnaire("Q       ");
+    AnswerTally* pizza = find_or_add_answer(tally, 0, "Pizza");
+    EXPECT_EQ(find_or_add_answer(tally, 0, "PIZZA"), pizza);
+    AnswerTally* any_one = find_or_add_answer(tally, 0, "@");
+    EXPECT_EQ(find_or_add_answer(tally, 0, "x"), any_one);
+    EXPECT_EQ(find_or_add_answer(tally, 0, "@"), any_one);
+    AnswerTally* burger = find_or_add_answer(tally, 0, "burger");
+    EXPECT_EQ(find_or_add_answer(tally, 0, "b"), any_one);
+    EXPECT_EQ(find_or_add_answer(tally, 0, "Burger"), burger);
+    EXPECT_EQ(texts_of(tally, 0), (std::vector<std::string>{"Pizza", "@", "burger"}));
+}
+
+// Random patterns and answers over a small alphabet, so that literal entries,
+// patterns and answers meet often: every answer must land where the plain walk
+// of the list puts it.
+TEST(Tally, IndexedLookupAgreesWithTheListWalk) {
+    std::mt19937 random(20260101);
+    const std::string alphabet = "aAbB*@ ";
+    auto random_text = [&](bool pattern) {
+        std::string text;
+        int length = static_cast<int>(random() % 5);
+        for (int i = 0; i < length; ++i) {
+            char c = alphabet[random() % (pattern ? alphabet.size() : 4)];
+            if (!pattern && random() % 10 == 0) c = "*@"[random() % 2];
+            text += c;
+        }
+        return text;
+    };
+    QuestionnaireTally* tally = find_or_add_questionnaire("RANDOM  ");
+    for (int question = 0; question < 20; ++question) {
+        force_new_answers = true;
+        int patterns = static_cast<int>(random() % 6);
+        for (int i = 0; i < patterns; ++i)
+            find_or_add_answer(tally, question, random_text(true).c_str());
+        force_new_answers = false;
+        for (int i = 0; i < 400; ++i) {
+            std::string answer = random_text(false);
+            AnswerTally* expected = walk_for_answer(tally, question, answer.c_str());
+            ASSERT_EQ(find_answer(tally, question, answer.c_str()), expected)
+                << "question " << question << " answer '" << answer << "'";
+            AnswerTally* counted = find_or_add_answer(tally, question, answer.c_str());
+            if (expected != nullptr) {
+                ASSERT_EQ(counted, expected);
+            }
+            if (expected == nullptr) ASSERT_EQ(counted, tally->answer_tail[question]);
+        }
+    }
+}
+
+} // namespace
