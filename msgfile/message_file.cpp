@@ -6,6 +6,7 @@
 #include "support/allocation.h"
 #include "support/fatal_error.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -28,7 +29,7 @@ MessageFile* current_file() {
 }
 
 void push_message_file(MessageFile* file) {
-    std::memmove(file_stack + 1, file_stack, (stack_depth - 1) * sizeof file_stack[0]);
+    std::copy_backward(file_stack, file_stack + stack_depth - 1, file_stack + stack_depth);
     file_stack[0] = file;
     file->last_message = -1;
 }
@@ -122,7 +123,8 @@ std::size_t locate_message(std::int16_t n, bool& outside) {
         length = static_cast<std::uint16_t>(static_cast<std::uint16_t>(file->positions[n + 1]) -
                                             static_cast<std::uint16_t>(start));
     } else {
-        length = file->lengths[n * v.language_count];
+        length =
+            file->lengths[static_cast<std::size_t>(n) * static_cast<std::size_t>(v.language_count)];
     }
     language = 0;
     if (std::fseek(file->file, start, SEEK_SET) != 0) {
@@ -208,7 +210,7 @@ char* read_message_text(std::int16_t n) {
 // after it is released; pop_message_file then makes the file below current.
 void close_message_file(MessageFile* file) {
     if (!file || !file->name) return;
-    std::fclose(file->file);
+    (void)std::fclose(file->file); // read only: nothing to lose
     std::free(file->lengths);
     std::free(file->positions);
     std::free(file->name);
@@ -220,14 +222,14 @@ void close_message_file(MessageFile* file) {
 }
 
 void pop_message_file() {
-    std::memmove(file_stack, file_stack + 1, (stack_depth - 1) * sizeof file_stack[0]);
+    std::copy(file_stack + 1, file_stack + stack_depth, file_stack);
     file_stack[stack_depth - 1] = nullptr;
 }
 
 const char* last_message_tag() {
     MessageFile* file = current_file();
     if (file && file->name) {
-        std::snprintf(tag_text, sizeof tag_text, "MSG:%s/%d", file->name, file->last_message);
+        (void)std::snprintf(tag_text, sizeof tag_text, "MSG:%s/%d", file->name, file->last_message);
     }
     return tag_text;
 }

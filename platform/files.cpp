@@ -211,7 +211,7 @@ bool commit_replacement(Replacement& r) {
 }
 
 void abandon_replacement(Replacement& r) {
-    if (r.file) std::fclose(r.file);
+    if (r.file) (void)std::fclose(r.file); // its contents are thrown away
     r.file = nullptr;
     if (r.temp_path.empty()) return;
     ::unlink(r.temp_path.c_str());

@@ -180,6 +180,13 @@ void index_answer(AnswerIndex& index, AnswerTally* entry) {
 
 } // namespace
 
+void reset_tally_model() {
+    tally_list = TallyList{};
+    force_new_answers = false;
+    storage_next = nullptr;
+    storage_left = 0;
+}
+
 QuestionnaireTally* find_questionnaire(const char* name) {
     std::uint64_t key = name_key(name);
     QuestionnaireTally* last = tally_list.last_found;

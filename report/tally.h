@@ -87,3 +87,7 @@ void add_seen_user(QuestionnaireTally* tally, const char* user_id);
 
 // Memory for the tally model; exhaustion ends the program in the error window.
 void* allocate_or_error(std::size_t size);
+
+// Forgets the whole tally model, so that one process can build a new one (fuzz
+// targets); the caller releases the memory it took.
+void reset_tally_model();

@@ -34,13 +34,14 @@ const char* date_text(std::uint16_t packed_date) {
     int month = (packed_date >> 5) & 0x0F;
     const char* month_name = (month >= 1 && month <= 12) ? month_names[month - 1] : "???";
     int year = (((packed_date >> 9) & 0x7F) + 1980) % 100;
-    std::snprintf(date_buffer, sizeof date_buffer, "%02d-%s-%02d", packed_date & 0x1F, month_name,
-                  year);
+    (void)std::snprintf(date_buffer, sizeof date_buffer, "%02d-%s-%02d", packed_date & 0x1F,
+                        month_name, year);
     return date_buffer;
 }
 
 const char* time_text(std::uint16_t packed_time) {
-    std::snprintf(time_buffer, sizeof time_buffer, "%02d:%02d:%02d", (packed_time >> 11) & 0x1F,
-                  (packed_time >> 5) & 0x3F, (packed_time & 0x1F) * 2);
+    (void)std::snprintf(time_buffer, sizeof time_buffer, "%02d:%02d:%02d",
+                        (packed_time >> 11) & 0x1F, (packed_time >> 5) & 0x3F,
+                        (packed_time & 0x1F) * 2);
     return time_buffer;
 }

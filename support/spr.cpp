@@ -18,7 +18,7 @@ int spr_index = 0;
 // The whole text of a format that did not fit, for the fatal report.
 std::string format_whole(int length, const char* format, va_list arguments) {
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, arguments);
+    (void)std::vsnprintf(text.data(), text.size(), format, arguments);
     text.resize(static_cast<std::size_t>(length));
     return text;
 }
@@ -30,16 +30,14 @@ const char* spr(const char* format, ...) {
     char* buffer = spr_buffers[spr_index];
     va_list arguments;
     va_start(arguments, format);
-    va_list again;
-    va_copy(again, arguments);
     int length = std::vsnprintf(buffer, spr_buffer_size, format, arguments);
     va_end(arguments);
     if (length >= spr_buffer_size) {
-        std::string text = format_whole(length, format, again);
-        va_end(again);
+        va_start(arguments, format);
+        std::string text = format_whole(length, format, arguments);
+        va_end(arguments);
         fatal_error("SPR OVERSIZE: \"%s\"", text.c_str());
     }
-    va_end(again);
     if (length < 0) buffer[0] = '\0';
     return buffer;
 }

@@ -27,9 +27,9 @@ TEST(ExpandTabs, PadsToEightColumnStopsWhileTheTextFits) {
         {"1234567\tx", 255, "1234567 x"},
         {"12345678\tx", 255, "12345678        x"},
         {"a\t\tb", 255, "a               b"},
-        {"ab\tc", 4, "ab\tc"},            // 2 more blanks would not fit in 4 bytes
-        {"ab\tc", 11, "ab      c"},       // 9 characters and the NUL fit exactly
-        {"ab\tc\td", 11, "ab      c\td"}, // the second tab no longer fits
+        {"ab\tc", 4, "ab\tc"},          // 2 more blanks would not fit in 4 bytes
+        {"ab\tc", 11, "ab      c"},     // 9 characters and the NUL fit exactly
+        {"ab\tc\td", 11, "ab\tc    d"}, // the first tab does not fit, the second does
         {"", 255, ""},
     };
     for (const Case& c : cases) {
@@ -116,6 +116,17 @@ int sscanf_fields(const char* line, ResponseFields& f) {
     return std::sscanf(line, "%8c%d%29s%1s%1s", f.name, &f.number, f.user_id, f.sex, f.payment);
 }
 
+// The count and the fields that it says were converted.
+std::string converted(int count, const ResponseFields& f) {
+    std::string text = std::to_string(count);
+    if (count >= 1) text += "|" + std::string(f.name);
+    if (count >= 2) text += "|" + std::to_string(f.number);
+    if (count >= 3) text += "|" + std::string(f.user_id);
+    if (count >= 4) text += "|" + std::string(f.sex);
+    if (count >= 5) text += "|" + std::string(f.payment);
+    return text;
+}
+
 std::string random_response_line(std::mt19937& random) {
     static const char* const spaces[] = {" ", "  ", "\t", "\v", "\f", "\r", "\n", ""};
     static const char* const numbers[] = {
@@ -163,18 +174,8 @@ TEST(ScanResponseLine, AgreesWithSscanfOnRandomLines) {
         std::string line = random_response_line(random);
         ResponseFields got{}, want{};
         int count = scan_response_line(line.c_str(), got);
-        ASSERT_EQ(count, sscanf_fields(line.c_str(), want)) << '"' << line << '"';
-        if (count >= 1) {
-            ASSERT_EQ(std::string(got.name), std::string(want.name)) << line;
-        }
-        if (count >= 2) ASSERT_EQ(got.number, want.number) << line;
-        if (count >= 3) {
-            ASSERT_STREQ(got.user_id, want.user_id) << line;
-        }
-        if (count >= 4) ASSERT_STREQ(got.sex, want.sex) << line;
-        if (count >= 5) {
-            ASSERT_STREQ(got.payment, want.payment) << line;
-        }
+        ASSERT_EQ(converted(count, got), converted(sscanf_fields(line.c_str(), want), want))
+            << '"' << line << '"';
     }
 }
 

@@ -109,10 +109,7 @@ TEST(Tally, IndexedLookupAgreesWithTheListWalk) {
             ASSERT_EQ(find_answer(tally, question, answer.c_str()), expected)
                 << "question " << question << " answer '" << answer << "'";
             AnswerTally* counted = find_or_add_answer(tally, question, answer.c_str());
-            if (expected != nullptr) {
-                ASSERT_EQ(counted, expected);
-            }
-            if (expected == nullptr) ASSERT_EQ(counted, tally->answer_tail[question]);
+            ASSERT_EQ(counted, expected != nullptr ? expected : tally->answer_tail[question]);
         }
     }
 }

@@ -187,7 +187,7 @@ bool parse_description(std::istream& in, Description& d, std::string& error) {
             ok = parse_message(line, d, error);
         }
         if (!ok) {
-            error = "line " + std::to_string(line_number) + ": " + error;
+            error.insert(0, "line " + std::to_string(line_number) + ": ");
             return false;
         }
     }
@@ -299,7 +299,7 @@ std::string escaped(const std::string& text) {
         default:
             if (byte < 32 || byte > 126) {
                 char hex[5];
-                std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+                (void)std::snprintf(hex, sizeof hex, "\\x%02X", byte);
                 out += hex;
             } else {
                 out.push_back(c);
@@ -366,11 +366,11 @@ int list(const char* path) {
 
 int main(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(help_text, stdout);
+        (void)std::fputs(help_text, stdout);
         return 0;
     }
     if (argc == 4 && std::strcmp(argv[1], "build") == 0) return build(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "list") == 0) return list(argv[2]);
-    std::fputs(help_text, stderr);
+    (void)std::fputs(help_text, stderr);
     return 2;
 }

@@ -11,7 +11,8 @@ board=$here/../../examples/board
 command -v tmux >/dev/null || { echo "tmux is needed for this test" >&2; exit 1; }
 
 work=$(mktemp -d)
-socket=$work/tmux.sock
+runs=0
+socket=$work/tmux-0.sock
 export LC_ALL=C.UTF-8
 unset NO_COLOR TMUX
 
@@ -42,26 +43,32 @@ wait_for() {
 
 # Polls until the program has ended and prints its exit status.
 wait_for_exit() {
-    local deadline=$((SECONDS + 10)) state
-    while :; do
-        state=$(tm display-message -p -t qorp '#{pane_dead} #{pane_dead_status}')
-        [[ $state == 1\ * ]] && { echo "${state#1 }"; return; }
+    local deadline=$((SECONDS + 10))
+    until [[ -s $work/status ]]; do
         ((SECONDS < deadline)) || fail "the program did not end"
         sleep 0.05
     done
+    cat "$work/status"
 }
 
-# Runs the program in a fresh 80x25 terminal in the given directory.
+# Runs the program in a fresh 80x25 terminal in the given directory; its exit
+# status goes to $work/status. Each run gets a server of its own, since a killed
+# server may still hold its socket a moment. (The shell records the status:
+# tmux's own #{pane_dead_status} now and then never arrives.)
 start_program() {
     tm kill-server 2>/dev/null || true
-    tm -f /dev/null start-server \; set-option -g escape-time 0 \; \
-        set-option -g remain-on-exit on \; \
-        new-session -d -s qorp -x 80 -y 25 -c "$1" "$binary"
+    runs=$((runs + 1))
+    socket=$work/tmux-$runs.sock
+    rm -f "$work/status"
+    local command
+    printf -v command '%q; echo $? >%q' "$binary" "$work/status"
+    tm -f /dev/null new-session -d -s qorp -x 80 -y 25 -c "$1" "$command" \; \
+        set-option -g escape-time 0
 }
 
 keys() { tm send-keys -t qorp "$@"; }
 
-fingerprint() { (cd "$1" && find . -type f ! -name tmux.sock -print0 | sort -z | xargs -0 sha256sum); }
+fingerprint() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
 
 # --- Templates for two questions, saved, then the report -------------------
 dir=$work/board
@@ -76,7 +83,9 @@ wait_for "Question # 1"
 name=$(screen | sed -n '1s/.*Current Questionnaire: *\([^ ]*\) .*/\1/p')
 [[ -n $name ]] || fail "no questionnaire name in the question frame"
 
-# "ys", Left, Ins, "e" inserts the e; End, " nx", Backspace, "o*" gives "yes no*".
+# Any earlier template goes first (Home and Del). Then "ys", Left, Ins, "e"
+# inserts the e; End, " nx", Backspace, "o*" gives "yes no*".
+keys Home $(printf 'DC %.0s' {1..68})
 tm send-keys -t qorp -l "ys"
 keys Left IC
 tm send-keys -t qorp -l "e"
@@ -87,7 +96,9 @@ tm send-keys -t qorp -l "o*"
 wait_for "yes no*"
 keys Enter
 wait_for "Question # 2"
-# "pizza^pie *" typed, then Home and Del take away a stray first character.
+# End and Backspace clear the field; "Xpizza^pie *" is typed, then Home and
+# Del take away the stray first character.
+keys End $(printf 'BSpace %.0s' {1..68})
 tm send-keys -t qorp -l "Xpizza^pie *"
 keys Home DC
 wait_for "pizza^pie *"
@@ -113,6 +124,13 @@ spc=$(tr -d '\r' <"$dir/QORPLRPT.SPC")
 padded=$(printf '%-8s' "$name")
 grep -qxF "${padded}01 yes no*" <<<"$spc" || fail "QORPLRPT.SPC lacks question 1: $spc"
 grep -qxF "${padded}02 pizza^pie *" <<<"$spc" || fail "QORPLRPT.SPC lacks question 2: $spc"
+# The other questionnaires' templates are written again as they were.
+if [[ -f $board/QORPLRPT.SPC ]]; then
+    while IFS= read -r line; do
+        [[ -z $line || $line == "$padded"* ]] && continue
+        grep -qxF "$line" <<<"$spc" || fail "QORPLRPT.SPC lost '$line'"
+    done < <(tr -d '\r' <"$board/QORPLRPT.SPC")
+fi
 report=$(tr -d '\r' <"$dir/QORPLRPT.TXT")
 grep -qF "${padded} 01   yes ......." <<<"$report" || fail "the report does not tally 'yes'"
 grep -qF "no* .........." <<<"$report" || fail "the report does not tally 'no*'"

@@ -1,0 +1,39 @@
+#include "platform/program_exit.h"
+
+#include "platform/keyboard.h"
+#include "support/exit_capture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ProgramExit, HookSeesTheStatusFirst) {
+    EXPECT_EQ(exit_status_of([] { platform::exit_program(90); }), 90);
+    EXPECT_FALSE(platform::terminal_in_use());
+}
+
+TEST(ProgramExit, ErrorTextGoesToStandardErrorWithoutLeadingBlanks) {
+    ::testing::internal::CaptureStderr();
+    platform::report_error_text("  Can't open qorprsps.txt!");
+    platform::report_error_text("      OUT OF MEMORY ERROR!");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Can't open qorprsps.txt!\nOUT OF MEMORY ERROR!\n");
+}
+
+TEST(ProgramExit, EndsWithTheStatus) {
+    EXPECT_EXIT(platform::exit_program(80), ::testing::ExitedWithCode(80), "");
+}
+
+TEST(KeyQueue, QueuedKeysComeInOrderThenEscapeWithoutATerminal) {
+    platform::queue_keys({'a', 0x3B00});
+    platform::queue_key(13);
+    EXPECT_EQ(platform::wait_key(), 'a');
+    EXPECT_EQ(platform::wait_key(), 0x3B00);
+    EXPECT_EQ(platform::wait_key(), 13);
+    EXPECT_EQ(platform::wait_key(), 27);
+    platform::queue_key('z');
+    platform::clear_queued_keys();
+    EXPECT_EQ(platform::wait_key(), 27);
+}
+
+} // namespace

@@ -1,0 +1,158 @@
+#include "report/report_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "report/tally.h"
+#include "support/exit_capture.h"
+#include "support/exit_status.h"
+#include "support/scratch_directory.h"
+#include "support/screen_text.h"
+#include "widgets/keyboard.h"
+
+namespace {
+
+TEST(PercentText, RoundsWithinTheColumnTotalWithoutWrapping) {
+    struct Case {
+        std::int64_t count, total;
+        const char* text;
+    } cases[] = {
+        {0, 0, " 0%"},     {3, 3, "100"},         {1, 3, "33%"},       {2, 3, "67%"},
+        {1, 8, "13%"},     {5, 100, " 5%"},       {994, 1000, "99%"},  {995, 1000, "100"},
+        {400, 800, "50%"}, {70000, 70000, "100"}, {1, 1000000, " 0%"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(percent_text(c.count, c.total), c.text) << c.count << " of " << c.total;
+}
+
+void add_entry(const char* name, int question, const char* text, std::int64_t total,
+               std::int64_t male, std::int64_t paid) {
+    force_new_answers = true;
+    AnswerTally* entry = find_or_add_answer(find_or_add_questionnaire(name), question - 1, text);
+    entry->total = total;
+    entry->male = male;
+    entry->paid = paid;
+}
+
+std::string crlf_lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+struct ReportWriterTest : ::testing::Test {
+    ScratchDirectory scratch;
+    ReportWriterTest() {
+        platform::LocalTime time{2026, 12, 15, 14, 7, 59};
+        platform::set_fixed_time(&time);
+    }
+    ~ReportWriterTest() override {
+        platform::set_fixed_time(nullptr);
+        platform::fail_file_writes_after(-1);
+    }
+};
+
+TEST_F(ReportWriterTest, WritesPagesBlocksAndPercentagesByteForByte) {
+    add_entry("FAVFOOD ", 3, "pizza*", 3, 1, 2);
+    add_entry("FAVFOOD ", 3, "Burger with extra cheese", 1, 1, 0);
+    add_entry("PETS", 2, "dog", 0, 0, 0);
+    write_report();
+    const std::string heading_end[] = {
+        "",
+        "",
+        "",
+        "                                 Male     Female     Paid      Free     Overall",
+        "                               -------   -------   -------   -------    -------",
+        "",
+    };
+    std::vector<std::string> page1 = {
+        "", "TALLYMORE'S BAZAARS REPORT                         15-DEC-26   14:07     Page 1"};
+    page1.insert(page1.end(), std::begin(heading_end), std::end(heading_end));
+    page1.insert(
+        page1.end(),
+        {
+            "FAVFOOD  03   pizza* .......    1(50%)    2(100)    2(100)    1(50%)     3(75%)",
+            "              Burger with ex    1(50%)    0( 0%)    0( 0%)    1(50%)     1(25%)",
+            "                              ----      ----      ----      ----      -----",
+            "                                2         2         2         2          4",
+        });
+    std::vector<std::string> page2 = {
+        "", "TALLYMORE'S BAZAARS REPORT                         15-DEC-26   14:07     Page 2"};
+    page2.insert(page2.end(), std::begin(heading_end), std::end(heading_end));
+    page2.insert(
+        page2.end(),
+        {
+            "PETS     02   dog ..........    0( 0%)    0( 0%)    0( 0%)    0( 0%)     0( 0%)",
+            "                              ----      ----      ----      ----      -----",
+            "                                0         0         0         0          0",
+        });
+    EXPECT_EQ(read_file("QORPLRPT.TXT"), crlf_lines(page1) + "\f" + crlf_lines(page2));
+}
+
+// The key of the question block that each page begins with, page by page.
+std::vector<std::string> first_keys_of_pages() {
+    std::vector<std::string> keys;
+    std::string report = read_file("QORPLRPT.TXT");
+    for (std::size_t page = 0; page != std::string::npos; page = report.find('\f', page + 1)) {
+        std::size_t block = report.find("\r\n\r\n", report.find("-------", page)) + 4;
+        keys.push_back(report.substr(block, 11));
+    }
+    return keys;
+}
+
+void add_block(int question, int entries) {
+    for (int i = 0; i < entries; ++i) add_entry("PAGES", question, "x", 1, 1, 1);
+}
+
+TEST_F(ReportWriterTest, BlocksAreNeverSplitAcrossPages) {
+    add_block(1, 17); // 20 lines
+    add_block(2, 17); // 20 lines: 12 left
+    add_block(3, 12); // 15 lines: does not fit, begins page 2
+    add_block(4, 34); // 37 lines: fills page 2 exactly
+    add_block(5, 1);  // page 3
+    add_block(6, 60); // 63 lines: alone on page 4
+    add_block(7, 1);
+    write_report();
+    EXPECT_EQ(first_keys_of_pages(),
+              (std::vector<std::string>{"PAGES    01", "PAGES    03", "PAGES    05", "PAGES    06",
+                                        "PAGES    07"}));
+}
+
+TEST_F(ReportWriterTest, AnEmptyTallyGivesAnEmptyReport) {
+    write_file("QORPLRPT.TXT", "old report");
+    write_report();
+    EXPECT_EQ(read_file("QORPLRPT.TXT"), "");
+}
+
+std::string error_row;
+void keep_error_row() {
+    error_row = screen_text_row(10);
+}
+
+TEST_F(ReportWriterTest, AFailedWriteKeepsThePreviousReport) {
+    add_entry("FAVFOOD ", 1, "pizza", 1, 1, 1);
+    write_file("QORPLRPT.TXT", "previous report");
+    observe_key_reads(keep_error_row);
+    platform::fail_file_writes_after(0);
+    EXPECT_EQ(exit_status_of(write_report), exit_error);
+    EXPECT_NE(error_row.find("  Can't write QORPLRPT.TXT!  "), std::string::npos) << error_row;
+    EXPECT_EQ(read_file("QORPLRPT.TXT"), "previous report");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"QORPLRPT.TXT"});
+}
+
+TEST_F(ReportWriterTest, AReportThatCannotBeCreatedEndsInTheErrorWindow) {
+    std::filesystem::remove(scratch.path); // the current directory is gone
+    observe_key_reads(keep_error_row);
+    EXPECT_EQ(exit_status_of(write_report), exit_error);
+    EXPECT_NE(error_row.find("  Can't open QORPLRPT.TXT!  "), std::string::npos) << error_row;
+}
+
+} // namespace
