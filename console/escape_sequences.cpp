@@ -38,7 +38,9 @@ constexpr std::array<ColourChange, colour_codes> colour_changes = [] {
 
 enum class Movement { plain, index, reverse_index };
 
-bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+bool is_digit(std::uint8_t c) {
+    return c >= '0' && c <= '9';
+}
 
 void next_parameter() {
     if (console.parameter_count < parameter_slots) ++console.parameter_count;
@@ -54,7 +56,8 @@ void set_digit(std::uint8_t digit, bool first) {
 // an index or reverse index that meets the bottom or top edge scrolls.
 void move_to(int column, int row, Movement movement) {
     const TextArea area = text_area();
-    output.column = static_cast<std::uint8_t>(std::clamp(column, area.left, std::max(area.left, area.right)));
+    output.column =
+        static_cast<std::uint8_t>(std::clamp(column, area.left, std::max(area.left, area.right)));
     if (row < area.top) {
         output.row = static_cast<std::uint8_t>(area.top);
         if (movement == Movement::reverse_index) reverse_new_line();
@@ -71,8 +74,8 @@ void apply_colours() {
     for (int i = 0; i < count; ++i) {
         const int code = console.parameters[i];
         if (code >= colour_codes) continue;
-        console.attribute = (console.attribute & colour_changes[code].and_mask) |
-                            colour_changes[code].or_value;
+        console.attribute =
+            (console.attribute & colour_changes[code].and_mask) | colour_changes[code].or_value;
     }
 }
 
@@ -108,21 +111,31 @@ void run_command(std::uint8_t final_character, Movement movement = Movement::pla
     const TextWindow& window = console.window;
     if (final_character == 'r') return set_scroll_region(p1, p2);
     switch (final_character & ~0x20) {
-    case 'M': return apply_colours();
-    case 'A': return move_to(column, row - p1, movement);
-    case 'B': return move_to(column, row + p1, movement);
-    case 'C': return move_to(column + p1, row, movement);
-    case 'D': return move_to(column - p1, row, movement);
+    case 'M':
+        return apply_colours();
+    case 'A':
+        return move_to(column, row - p1, movement);
+    case 'B':
+        return move_to(column, row + p1, movement);
+    case 'C':
+        return move_to(column + p1, row, movement);
+    case 'D':
+        return move_to(column - p1, row, movement);
     case 'S':
         console.saved_row = output.row;
         console.saved_column = output.column;
         return;
-    case 'U': return move_to(console.saved_column, console.saved_row, movement);
-    case 'J': return erase_display(final_character);
-    case 'K': return erase_to_end_of_row();
+    case 'U':
+        return move_to(console.saved_column, console.saved_row, movement);
+    case 'J':
+        return erase_display(final_character);
+    case 'K':
+        return erase_to_end_of_row();
     case 'H':
-    case 'F': return move_to(window.left + p2 - 1, window.top + p1 - 1, movement);
-    default: return show_unknown(final_character);
+    case 'F':
+        return move_to(window.left + p2 - 1, window.top + p1 - 1, movement);
+    default:
+        return show_unknown(final_character);
     }
 }
 

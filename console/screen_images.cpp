@@ -42,7 +42,8 @@ struct Canvas {
     constexpr void fill(int left, int top, int right, int bottom, std::uint8_t character,
                         std::uint8_t attribute) {
         for (int row = top; row <= bottom; ++row)
-            for (int column = left; column <= right; ++column) put(column, row, character, attribute);
+            for (int column = left; column <= right; ++column)
+                put(column, row, character, attribute);
     }
 
     // A single-line frame with a blank interior, all in one attribute.

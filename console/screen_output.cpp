@@ -30,12 +30,19 @@ void sound_bell() {
 
 void emit_plain(std::uint8_t c) {
     switch (c) {
-    case '\n': return new_line();
-    case '\a': return sound_bell();
-    case '\r': output.column = console.window.left; return;
-    case '\f': return clear_text_area();
-    case '\b': return backspace();
-    default: return emit_glyph(c);
+    case '\n':
+        return new_line();
+    case '\a':
+        return sound_bell();
+    case '\r':
+        output.column = console.window.left;
+        return;
+    case '\f':
+        return clear_text_area();
+    case '\b':
+        return backspace();
+    default:
+        return emit_glyph(c);
     }
 }
 
@@ -140,7 +147,9 @@ const char* convert(const char* percent, va_list& arguments) {
             }
             spec.flags |= left_justify;
             break;
-        case '\0': emit_char('%'); return percent + 1;
+        case '\0':
+            emit_char('%');
+            return percent + 1;
         default:
             if (c >= '0' && c <= '9') {
                 spec.counter = static_cast<std::uint8_t>(spec.counter * 10 + (c - '0'));

@@ -28,7 +28,8 @@ Span window_span() {
 }
 
 void blank_row(int row, int first, int last) {
-    for (int column = first; column <= last; ++column) put_cell(column, row, ' ', console.attribute);
+    for (int column = first; column <= last; ++column)
+        put_cell(column, row, ' ', console.attribute);
 }
 
 // Copies the window's cells of one row onto another; a row off the screen
@@ -116,7 +117,9 @@ void backspace() {
     put_cell(output.column, output.row, ' ', console.attribute);
 }
 
-void erase_to_end_of_row() { blank_row(output.row, output.column, console.window.right); }
+void erase_to_end_of_row() {
+    blank_row(output.row, output.column, console.window.right);
+}
 
 void erase_to_end_of_area() {
     const TextArea area = text_area();

@@ -9,10 +9,9 @@ namespace {
 
 constexpr int shape_history_size = 10;
 CursorShape shape_history[shape_history_size] = {
-    CursorShape::underline, CursorShape::underline, CursorShape::underline,
-    CursorShape::underline, CursorShape::underline, CursorShape::underline,
-    CursorShape::underline, CursorShape::underline, CursorShape::underline,
-    CursorShape::underline};
+    CursorShape::underline, CursorShape::underline, CursorShape::underline, CursorShape::underline,
+    CursorShape::underline, CursorShape::underline, CursorShape::underline, CursorShape::underline,
+    CursorShape::underline, CursorShape::underline};
 
 struct ScanLines {
     int start, end;
@@ -34,7 +33,9 @@ void show_shape(CursorShape kind) {
 
 // Both adapters' memories are the platform's one cell array: every request,
 // before and after a change of video mode, gets the same cells.
-std::uint8_t* get_video_memory() { return platform::video_cells(); }
+std::uint8_t* get_video_memory() {
+    return platform::video_cells();
+}
 
 std::uint16_t map_attribute(std::uint16_t attribute) {
     if (color_display != 0) return attribute;
@@ -54,15 +55,21 @@ void set_window(std::uint16_t left, std::uint16_t top, std::uint16_t right, std:
                                 static_cast<std::uint8_t>(scroll)};
 }
 
-void restore_window() { console.window = console.previous_window; }
+void restore_window() {
+    console.window = console.previous_window;
+}
 
 void move_cursor(std::uint16_t column, std::uint16_t row) {
     platform::set_cursor_position(column & 0xFF, row & 0xFF);
 }
 
-std::uint16_t get_cursor_column() { return platform::cursor_column() & 0xFF; }
+std::uint16_t get_cursor_column() {
+    return platform::cursor_column() & 0xFF;
+}
 
-std::uint16_t get_cursor_row() { return platform::cursor_row() & 0xFF; }
+std::uint16_t get_cursor_row() {
+    return platform::cursor_row() & 0xFF;
+}
 
 void set_ansi_mode(std::uint16_t on) {
     if (on == 0) {
@@ -88,4 +95,6 @@ void restore_cursor_shape() {
     show_shape(shape_history[0]);
 }
 
-CursorShape get_cursor_shape() { return shape_history[0]; }
+CursorShape get_cursor_shape() {
+    return shape_history[0];
+}

@@ -30,8 +30,8 @@ extern ConsoleState console;
 std::uint8_t* get_video_memory();
 std::uint16_t map_attribute(std::uint16_t attribute);
 void set_attribute(std::uint16_t attribute);
-void set_window(std::uint16_t left, std::uint16_t top, std::uint16_t right,
-                std::uint16_t bottom, std::uint16_t scroll);
+void set_window(std::uint16_t left, std::uint16_t top, std::uint16_t right, std::uint16_t bottom,
+                std::uint16_t scroll);
 void restore_window();
 void move_cursor(std::uint16_t column, std::uint16_t row);
 std::uint16_t get_cursor_column();

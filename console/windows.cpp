@@ -26,7 +26,8 @@ void copy_piece(const ScreenImage* image, int image_column, int image_row, int c
     if (image_row < 0 || image_row >= screen_rows || screen_row < 0 || screen_row >= screen_rows)
         return;
     const int skip = std::max({0, -image_column, -screen_column});
-    const int end = std::min({count, screen_columns - image_column, screen_columns - screen_column});
+    const int end =
+        std::min({count, screen_columns - image_column, screen_columns - screen_column});
     if (skip >= end) return;
     std::memcpy(get_video_memory() + (screen_row * screen_columns + screen_column + skip) * 2,
                 image->cells + (image_row * screen_columns + image_column + skip) * 2,
@@ -84,8 +85,12 @@ void set_window_origin(int column, int row) {
     origin_row = row;
 }
 
-int window_origin_column() { return origin_column; }
-int window_origin_row() { return origin_row; }
+int window_origin_column() {
+    return origin_column;
+}
+int window_origin_row() {
+    return origin_row;
+}
 
 ScreenImage* convert_image_to_mono(ScreenImage* image) {
     if (color_display != 0) return image;

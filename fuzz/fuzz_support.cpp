@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -112,8 +113,11 @@ void start_fuzzing() {
     started = true;
     // The in-memory screen, whatever the fuzzer was started from.
     ::unsetenv("TERM");
-    char pattern[] = "/tmp/qorp-fuzz-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) std::abort();
+    // In memory where possible: every report and template write is synced.
+    char pattern[] = "/dev/shm/qorp-fuzz-XXXXXX";
+    char fallback[] = "/tmp/qorp-fuzz-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr && ::mkdtemp(std::strcpy(pattern, fallback)) == nullptr)
+        std::abort();
     scratch = pattern;
     std::filesystem::current_path(scratch);
     std::atexit([] {

@@ -23,22 +23,19 @@ void run_file(const std::filesystem::path& path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    int runs = 0;
+    // All names first: the targets change the current directory.
+    std::vector<std::filesystem::path> files;
     for (int i = 1; i < argc; ++i) {
         const std::filesystem::path path = std::filesystem::absolute(argv[i]);
-        std::vector<std::filesystem::path> files;
         if (std::filesystem::is_directory(path)) {
             for (const auto& entry : std::filesystem::directory_iterator(path))
                 if (entry.is_regular_file()) files.push_back(entry.path());
         } else {
             files.push_back(path);
         }
-        std::sort(files.begin(), files.end());
-        for (const auto& file : files) {
-            run_file(file);
-            ++runs;
-        }
     }
-    std::printf("%d inputs replayed\n", runs);
-    return runs > 0 ? 0 : 1;
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) run_file(file);
+    std::printf("%zu inputs replayed\n", files.size());
+    return files.empty() ? 1 : 0;
 }

@@ -31,8 +31,12 @@ void queue_keys(std::initializer_list<std::uint16_t> keys) {
     queued_keys.insert(queued_keys.end(), keys);
 }
 
-void queue_key(std::uint16_t key) { queued_keys.push_back(key); }
+void queue_key(std::uint16_t key) {
+    queued_keys.push_back(key);
+}
 
-void clear_queued_keys() { queued_keys.clear(); }
+void clear_queued_keys() {
+    queued_keys.clear();
+}
 
 } // namespace platform

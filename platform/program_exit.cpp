@@ -31,8 +31,7 @@ void install_signal_handlers() {
 
 void print_kept_rows() {
     for (int row = kept_top; row <= kept_bottom; ++row) {
-        std::string line =
-            cells_as_utf8(video_cells() + row * screen_columns * 2, screen_columns);
+        std::string line = cells_as_utf8(video_cells() + row * screen_columns * 2, screen_columns);
         line.erase(line.find_last_not_of(' ') + 1);
         std::printf("%s\n", line.c_str());
     }
@@ -49,7 +48,9 @@ void start_display() {
     terminal::start();
 }
 
-bool terminal_in_use() { return terminal::active(); }
+bool terminal_in_use() {
+    return terminal::active();
+}
 
 void exit_program(int status) {
     if (exit_hook) exit_hook(status);
@@ -62,7 +63,9 @@ void exit_program(int status) {
     std::exit(status);
 }
 
-void set_exit_hook(ExitHook hook) { exit_hook = hook; }
+void set_exit_hook(ExitHook hook) {
+    exit_hook = hook;
+}
 
 void keep_rows_after_exit(int top, int bottom) {
     kept_top = top < 0 ? 0 : top;

@@ -27,30 +27,42 @@ int bell_count = 0;
 
 } // namespace
 
-std::uint8_t* video_cells() { return screen.cells; }
+std::uint8_t* video_cells() {
+    return screen.cells;
+}
 
 int video_mode() {
     if (terminal::active()) return terminal::monochrome() ? 7 : 3;
     return memory_mode;
 }
 
-void set_video_mode(int mode) { memory_mode = mode; }
+void set_video_mode(int mode) {
+    memory_mode = mode;
+}
 
 void set_cursor_position(int new_column, int new_row) {
     column = new_column;
     row = new_row;
 }
 
-int cursor_column() { return column; }
-int cursor_row() { return row; }
+int cursor_column() {
+    return column;
+}
+int cursor_row() {
+    return row;
+}
 
 void set_cursor_scan_lines(int start, int end) {
     start_line = start;
     end_line = end;
 }
 
-int cursor_start_line() { return start_line; }
-int cursor_end_line() { return end_line; }
+int cursor_start_line() {
+    return start_line;
+}
+int cursor_end_line() {
+    return end_line;
+}
 
 void pause_ms(int milliseconds) {
     if (pause_hook) pause_hook(milliseconds);
@@ -59,14 +71,18 @@ void pause_ms(int milliseconds) {
     terminal::sleep_ms(std::max(milliseconds, 0));
 }
 
-void set_pause_hook(PauseHook hook) { pause_hook = hook; }
+void set_pause_hook(PauseHook hook) {
+    pause_hook = hook;
+}
 
 void bell() {
     ++bell_count;
     if (terminal::active()) terminal::beep();
 }
 
-int bells_rung() { return bell_count; }
+int bells_rung() {
+    return bell_count;
+}
 
 void screen_changed() {
     if (terminal::active()) terminal::draw_if_due();

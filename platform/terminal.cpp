@@ -31,11 +31,11 @@ struct KeyMapping {
 };
 
 constexpr KeyMapping key_map[] = {
-    {KEY_ENTER, 13},       {KEY_BACKSPACE, 8},    {KEY_BTAB, 0x0F00},  {KEY_F(1), 0x3B00},
-    {KEY_HOME, 0x4700},    {KEY_A1, 0x4700},      {KEY_UP, 0x4800},    {KEY_PPAGE, 0x4900},
-    {KEY_A3, 0x4900},      {KEY_LEFT, 0x4B00},    {KEY_RIGHT, 0x4D00}, {KEY_END, 0x4F00},
-    {KEY_C1, 0x4F00},      {KEY_DOWN, 0x5000},    {KEY_NPAGE, 0x5100}, {KEY_C3, 0x5100},
-    {KEY_IC, 0x5200},      {KEY_DC, 0x5300},
+    {KEY_ENTER, 13},    {KEY_BACKSPACE, 8}, {KEY_BTAB, 0x0F00},  {KEY_F(1), 0x3B00},
+    {KEY_HOME, 0x4700}, {KEY_A1, 0x4700},   {KEY_UP, 0x4800},    {KEY_PPAGE, 0x4900},
+    {KEY_A3, 0x4900},   {KEY_LEFT, 0x4B00}, {KEY_RIGHT, 0x4D00}, {KEY_END, 0x4F00},
+    {KEY_C1, 0x4F00},   {KEY_DOWN, 0x5000}, {KEY_NPAGE, 0x5100}, {KEY_C3, 0x5100},
+    {KEY_IC, 0x5200},   {KEY_DC, 0x5300},
 };
 
 long long now_ns() {
@@ -50,7 +50,9 @@ bool terminal_wanted() {
     return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
 }
 
-bool fits() { return LINES >= screen_rows && COLS >= screen_columns; }
+bool fits() {
+    return LINES >= screen_rows && COLS >= screen_columns;
+}
 
 Palette choose_palette() {
     const char* no_color = std::getenv("NO_COLOR");
@@ -80,8 +82,8 @@ void draw_cell(int row, int column, std::uint8_t character, std::uint8_t attribu
     if (look.blink) attributes |= A_BLINK;
     if (look.reverse) attributes |= A_REVERSE;
     if (look.underline) attributes |= A_UNDERLINE;
-    const wchar_t glyph[2] = {
-        look.concealed ? L' ' : static_cast<wchar_t>(cp437_glyphs[character]), L'\0'};
+    const wchar_t glyph[2] = {look.concealed ? L' ' : static_cast<wchar_t>(cp437_glyphs[character]),
+                              L'\0'};
     cchar_t cell;
     setcchar(&cell, glyph, attributes, static_cast<short>(look.pair), nullptr);
     mvadd_wch(row, column, &cell);
@@ -134,9 +136,13 @@ bool start() {
     return true;
 }
 
-bool active() { return started; }
+bool active() {
+    return started;
+}
 
-bool monochrome() { return palette == Palette::mono; }
+bool monochrome() {
+    return palette == Palette::mono;
+}
 
 void draw() {
     if (!started) return;
@@ -160,9 +166,13 @@ void draw_if_due() {
     if (now_ns() - last_draw_ns >= draw_interval_ns) draw();
 }
 
-void beep() { ::beep(); }
+void beep() {
+    ::beep();
+}
 
-void sleep_ms(int milliseconds) { napms(milliseconds); }
+void sleep_ms(int milliseconds) {
+    napms(milliseconds);
+}
 
 int read_key() {
     draw();

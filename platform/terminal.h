@@ -37,8 +37,8 @@ void end();
 enum class Palette : std::uint8_t { mono, eight, sixteen };
 
 struct Look {
-    int pair;       // colour pair (0 for the monochrome palette)
-    bool bold;      // intensity where no bright colour is available
+    int pair;  // colour pair (0 for the monochrome palette)
+    bool bold; // intensity where no bright colour is available
     bool blink;
     bool reverse;   // monochrome: a light background
     bool underline; // monochrome: foreground 1 on black, as on the mono adapter
@@ -54,8 +54,8 @@ constexpr int curses_colour(int pc_colour) {
 // Pairs are numbered so that grey on black, the terminal's default pair 0,
 // stands for attribute 07h.
 constexpr int colour_pair(int foreground, int background, Palette palette) {
-    const int index =
-        palette == Palette::sixteen ? background * 16 + foreground : background * 8 + (foreground & 7);
+    const int index = palette == Palette::sixteen ? background * 16 + foreground
+                                                  : background * 8 + (foreground & 7);
     return index ^ 7;
 }
 
@@ -64,15 +64,15 @@ constexpr Look look_of(std::uint8_t attribute, Palette palette) {
     const bool blink = (attribute & 0x80) != 0;
     if (palette == Palette::mono) {
         const bool reverse = background != 0;
-        return Look{0,
-                    (attribute & 0x08) != 0,
-                    blink,
-                    reverse,
-                    !reverse && (foreground & 7) == 1,
-                    (attribute & 0x77) == 0};
+        return Look{0,       (attribute & 0x08) != 0,           blink,
+                    reverse, !reverse && (foreground & 7) == 1, (attribute & 0x77) == 0};
     }
     return Look{colour_pair(foreground, background, palette),
-                palette == Palette::eight && (attribute & 0x08) != 0, blink, false, false, false};
+                palette == Palette::eight && (attribute & 0x08) != 0,
+                blink,
+                false,
+                false,
+                false};
 }
 
 // The PC key code of a curses function key, or -1 for a key the program ignores.

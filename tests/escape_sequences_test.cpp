@@ -24,10 +24,11 @@ TEST_F(EscapeSequences, ColourCodesChangeTheAttribute) {
     const struct {
         const char* sequence;
         std::uint8_t before, after;
-    } cases[] = {{"\x1b[1;33m", 0x17, 0x1E}, {"\x1b[0m", 0x4E, 0x07}, {"\x1b[m", 0x07, 0x0F},
-                 {"\x1b[2m", 0x0F, 0x07},    {"\x1b[4m", 0x07, 0x01}, {"\x1b[5m", 0x07, 0x87},
-                 {"\x1b[7m", 0x8F, 0xF8},    {"\x1b[8m", 0x4E, 0x00}, {"\x1b[44;31m", 0x07, 0x14},
-                 {"\x1b[3;9;49m", 0x1E, 0x1E}, {"\x1b[99m", 0x1E, 0x1E}, {"\x1b[256m", 0x1E, 0x07}};
+    } cases[] = {
+        {"\x1b[1;33m", 0x17, 0x1E},   {"\x1b[0m", 0x4E, 0x07},  {"\x1b[m", 0x07, 0x0F},
+        {"\x1b[2m", 0x0F, 0x07},      {"\x1b[4m", 0x07, 0x01},  {"\x1b[5m", 0x07, 0x87},
+        {"\x1b[7m", 0x8F, 0xF8},      {"\x1b[8m", 0x4E, 0x00},  {"\x1b[44;31m", 0x07, 0x14},
+        {"\x1b[3;9;49m", 0x1E, 0x1E}, {"\x1b[99m", 0x1E, 0x1E}, {"\x1b[256m", 0x1E, 0x07}};
     for (const auto& c : cases) {
         console.attribute = c.before;
         screen_printf("%s", c.sequence);
@@ -40,10 +41,10 @@ TEST_F(EscapeSequences, MovesStopAtTheEdgesOfTheTextArea) {
     const struct {
         const char* sequence;
         int column, row;
-    } cases[] = {{"\x1b[5;10H", 11, 6}, {"\x1b[H", 2, 2},     {"\x1b[99A", 10, 2},
-                 {"\x1b[200A", 10, 2}, {"\x1b[2B", 10, 7},   {"\x1b[99b", 10, 15},
-                 {"\x1b[3C", 13, 5},   {"\x1b[250C", 78, 5}, {"\x1b[99D", 2, 5},
-                 {"\x1b[;5f", 6, 2},   {"\x1b[30;99H", 78, 15}};
+    } cases[] = {{"\x1b[5;10H", 11, 6}, {"\x1b[H", 2, 2},       {"\x1b[99A", 10, 2},
+                 {"\x1b[200A", 10, 2},  {"\x1b[2B", 10, 7},     {"\x1b[99b", 10, 15},
+                 {"\x1b[3C", 13, 5},    {"\x1b[250C", 78, 5},   {"\x1b[99D", 2, 5},
+                 {"\x1b[;5f", 6, 2},    {"\x1b[30;99H", 78, 15}};
     for (const auto& c : cases) {
         move_cursor(10, 5);
         screen_printf("%s", c.sequence);
@@ -95,7 +96,8 @@ TEST_F(EscapeSequences, ScrollRegionConfinesNewLines) {
     const struct {
         const char* sequence;
         int top, bottom;
-    } cases[] = {{"\x1b[3;5r", 4, 6}, {"\x1b[3;20r", 2, 15}, {"\x1b[r", 2, 2}, {"\x1b[5;3r", 2, 15}};
+    } cases[] = {
+        {"\x1b[3;5r", 4, 6}, {"\x1b[3;20r", 2, 15}, {"\x1b[r", 2, 2}, {"\x1b[5;3r", 2, 15}};
     for (const auto& c : cases) {
         console.region_top = 2;
         console.region_bottom = 15;
@@ -120,7 +122,8 @@ TEST_F(EscapeSequences, ScrollRegionConfinesNewLines) {
 TEST_F(EscapeSequences, IndexAndReverseIndexScrollAtTheEdges) {
     for (int row = 2; row <= 15; ++row) put_text(2, row, std::string(1, 'a' + row));
     move_cursor(20, 15);
-    screen_printf("\x1b" "D");
+    screen_printf("\x1b"
+                  "D");
     EXPECT_EQ(cell_chars(2, 14, 1), "p");
     EXPECT_EQ(cell_chars(2, 15, 1), " ");
     EXPECT_EQ(get_cursor_column(), 2);

@@ -60,9 +60,12 @@ std::string box_text(const Outcome& outcome, int row) {
     for (std::size_t i = 0; i < utf8.size(); ++column) {
         std::size_t length = 1;
         const auto lead = static_cast<unsigned char>(utf8[i]);
-        if (lead >= 0xF0) length = 4;
-        else if (lead >= 0xE0) length = 3;
-        else if (lead >= 0xC0) length = 2;
+        if (lead >= 0xF0)
+            length = 4;
+        else if (lead >= 0xE0)
+            length = 3;
+        else if (lead >= 0xC0)
+            length = 2;
         if (column >= 12 && column <= 70) text += utf8.substr(i, length);
         i += length;
     }
@@ -215,8 +218,8 @@ TEST_F(FatalError, NestedReportShowsTheRebootBanner) {
     EXPECT_EQ(read_file("CATASTRO.TXT"), "15-DEC-26 02:13:44 FIRST\r\n");
     const Outcome outcome = read_outcome();
     EXPECT_EQ(outcome.rows[1].substr(0, 21), std::string(21, ' '));
-    EXPECT_EQ(outcome.rows[1].substr(21), "►►► YOU SHOULD REBOOT YOUR COMPUTER ◄◄◄" +
-                                              std::string(80 - 21 - 39, ' '));
+    EXPECT_EQ(outcome.rows[1].substr(21),
+              "►►► YOU SHOULD REBOOT YOUR COMPUTER ◄◄◄" + std::string(80 - 21 - 39, ' '));
     EXPECT_EQ(attribute_at(outcome, 21, 1), 0x4E);
     EXPECT_EQ(outcome.cursor_row, 23);
 }

@@ -165,7 +165,8 @@ TEST(ScreenImages, CatastropheBox) {
         const std::string inner = row == 1 ? "▀" : row == 7 ? "▄" : " ";
         cases.push_back({b, "box", 0, row, "█ ", 0xDE});
         cases.push_back({b, "box", 2, row, "█", 0x4E});
-        cases.push_back({b, "box", 3, row, repeat(inner, 61), row == 1 || row == 7 ? 0x4E : 0x4F});
+        const std::uint8_t interior = row == 1 || row == 7 ? 0x4E : 0x4F;
+        cases.push_back({b, "box", 3, row, repeat(inner, 61), interior});
         cases.push_back({b, "box", 64, row, "█", 0x4E});
         cases.push_back({b, "box", 65, row, " █", 0xDE});
     }

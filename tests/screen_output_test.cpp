@@ -34,9 +34,12 @@ TEST_F(ScreenOutput, ConversionsWidthsAndPrecisions) {
         const char* format;
         const char* text;
         const char* expected;
-    } texts[] = {{"%8s", "ab", "      ab"},   {"%-8s", "ab", "ab      "},
-                 {"%.3s", "abcdef", "abc"},   {"%5.3s", "abcdef", "  abc"},
-                 {"%5.0s", "abcdef", "abcdef"}, {"%2s", "abcdef", "abcdef"},
+    } texts[] = {{"%8s", "ab", "      ab"},
+                 {"%-8s", "ab", "ab      "},
+                 {"%.3s", "abcdef", "abc"},
+                 {"%5.3s", "abcdef", "  abc"},
+                 {"%5.0s", "abcdef", "abcdef"},
+                 {"%2s", "abcdef", "abcdef"},
                  {"[%s]", "", "[]"}};
     for (const auto& c : texts) EXPECT_EQ(written(c.format, c.text), c.expected) << c.format;
 
@@ -44,12 +47,12 @@ TEST_F(ScreenOutput, ConversionsWidthsAndPrecisions) {
         const char* format;
         int value;
         const char* expected;
-    } numbers[] = {{"%2.2d", 7, " 7"},     {"%2.2d", 987, "98"},   {"%02d", 7, "07"},
-                   {"%05d", -12, "00-12"}, {"%x", 255, "FF"},      {"%X", 0, "0"},
-                   {"%u", -1, "65535"},    {"%d", -32768, "-32768"}, {"%d", 0, "0"},
-                   {"%d", 40000, "-25536"}, {"%d", 10000, "10000"}, {"%c", 'A', "A"},
-                   {"a%cb", 0, "ab"},      {"%%", 0, "%"},         {"%ld", 5, "ld"},
-                   {"%5-d", 5, "%5-d"},    {"100%", 0, "100%"}};
+    } numbers[] = {{"%2.2d", 7, " 7"},      {"%2.2d", 987, "98"},     {"%02d", 7, "07"},
+                   {"%05d", -12, "00-12"},  {"%x", 255, "FF"},        {"%X", 0, "0"},
+                   {"%u", -1, "65535"},     {"%d", -32768, "-32768"}, {"%d", 0, "0"},
+                   {"%d", 40000, "-25536"}, {"%d", 10000, "10000"},   {"%c", 'A', "A"},
+                   {"a%cb", 0, "ab"},       {"%%", 0, "%"},           {"%ld", 5, "ld"},
+                   {"%5-d", 5, "%5-d"},     {"100%", 0, "100%"}};
     for (const auto& c : numbers) EXPECT_EQ(written(c.format, c.value), c.expected) << c.format;
 }
 
@@ -82,8 +85,8 @@ TEST_F(ScreenOutput, LineFeedInTheBottomRowScrollsOnlyWithScrollingOn) {
         EXPECT_EQ(get_cursor_column(), 10);
         EXPECT_EQ(get_cursor_row(), 7);
         if (scroll) {
-            EXPECT_EQ(cell_chars(0, 5, 30), std::string(10, 'f') + std::string(11, 'g') +
-                                                  std::string(9, 'f'));
+            EXPECT_EQ(cell_chars(0, 5, 30),
+                      std::string(10, 'f') + std::string(11, 'g') + std::string(9, 'f'));
             EXPECT_EQ(cell_chars(10, 7, 11), std::string(11, ' '));
             EXPECT_EQ(cell_attribute(10, 7), 0x1E);
             EXPECT_EQ(cell_attribute(9, 7), 0x07);

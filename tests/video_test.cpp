@@ -83,8 +83,10 @@ TEST(CursorShape, ScanLinesFollowTheVideoModeOfTheMoment) {
         int mode;
         CursorShape kind;
         int start, end;
-    } cases[] = {{3, CursorShape::underline, 0x06, 0x07},  {7, CursorShape::underline, 0x0B, 0x0C},
-                 {3, CursorShape::half_block, 0x04, 0x07}, {7, CursorShape::half_block, 0x06, 0x0C},
+    } cases[] = {{3, CursorShape::underline, 0x06, 0x07},
+                 {7, CursorShape::underline, 0x0B, 0x0C},
+                 {3, CursorShape::half_block, 0x04, 0x07},
+                 {7, CursorShape::half_block, 0x06, 0x0C},
                  {7, CursorShape::hidden, 0x20, 0x00}};
     for (const auto& c : cases) {
         platform::set_video_mode(c.mode);

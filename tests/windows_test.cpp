@@ -123,24 +123,24 @@ TEST_F(Windows, ShadowOnlyWhereItFallsOnTheScreen) {
         std::vector<int> shaded_row_columns; // columns shaded in the row below
         std::vector<int> shaded_columns;     // columns shaded beside the rows
     } cases[] = {
-        {0, 0, 79, 16, {2, 79}, {}},         // question frame: full width, row 17 only
-        {10, 20, 20, 24, {}, {21, 22}},      // ends in row 24: no row below
-        {60, 5, 78, 6, {62, 78}, {79, 79}},  // right column 78: one column beside
+        {0, 0, 79, 16, {2, 79}, {}},        // question frame: full width, row 17 only
+        {10, 20, 20, 24, {}, {21, 22}},     // ends in row 24: no row below
+        {60, 5, 78, 6, {62, 78}, {79, 79}}, // right column 78: one column beside
     };
     for (const auto& c : cases) {
         for (int row = 0; row < 25; ++row) put_text(0, row, std::string(80, '.'), 0x7F);
         show_window(&question_image, c.left, c.top, c.right, c.bottom);
         for (int row = 0; row < 25; ++row)
             for (int column = 0; column < 80; ++column) {
-                const bool inside = column >= c.left && column <= c.right && row >= c.top &&
-                                    row <= c.bottom;
+                const bool inside =
+                    column >= c.left && column <= c.right && row >= c.top && row <= c.bottom;
                 if (inside) continue;
                 bool shaded = false;
                 if (!c.shaded_row_columns.empty() && row == c.bottom + 1)
                     shaded = column >= c.shaded_row_columns[0] && column <= c.shaded_row_columns[1];
                 if (!c.shaded_columns.empty() && row >= c.top + 1 && row <= c.bottom + 1)
-                    shaded = shaded ||
-                             (column >= c.shaded_columns[0] && column <= c.shaded_columns[1]);
+                    shaded =
+                        shaded || (column >= c.shaded_columns[0] && column <= c.shaded_columns[1]);
                 EXPECT_EQ(cell_attribute(column, row), shaded ? 0x07 : 0x7F)
                     << c.left << "," << c.top << " cell " << column << "," << row;
             }
@@ -150,7 +150,8 @@ TEST_F(Windows, ShadowOnlyWhereItFallsOnTheScreen) {
 // A destination reaching past the screen shows the part that is on it.
 TEST_F(Windows, CellsOffTheScreenAreDropped) {
     show_window_at(&pick_image, 26, 6, 52, 18, 70, 20);
-    for (int row = 0; row < 5; ++row) EXPECT_TRUE(same_cells(pick_image, 26, 6 + row, 70, 20 + row, 10));
+    for (int row = 0; row < 5; ++row)
+        EXPECT_TRUE(same_cells(pick_image, 26, 6 + row, 70, 20 + row, 10));
     for (int row = 0; row < 20; ++row) EXPECT_EQ(cell_chars(0, row, 80), std::string(80, '.'));
     show_window_at(&pick_image, 26, 6, 52, 18, -5, -3);
     EXPECT_TRUE(same_cells(pick_image, 31, 9, 0, 0, 22));
@@ -159,8 +160,11 @@ TEST_F(Windows, CellsOffTheScreenAreDropped) {
 TEST(ConvertImageToMono, AdaptsBlocksAndAttributesOnMonochromeOnly) {
     const struct {
         std::uint8_t character, attribute, mono_character, mono_attribute;
-    } cases[] = {{0xDC, 0x16, 0x20, 0x07}, {0xDF, 0x70, 0x20, 0x70}, {0xDC, 0x1E, 0xDC, 0x0F},
-                 {0x41, 0xBE, 0x41, 0x8F}, {0xDB, 0x16, 0xDB, 0x07}};
+    } cases[] = {{0xDC, 0x16, 0x20, 0x07},
+                 {0xDF, 0x70, 0x20, 0x70},
+                 {0xDC, 0x1E, 0xDC, 0x0F},
+                 {0x41, 0xBE, 0x41, 0x8F},
+                 {0xDB, 0x16, 0xDB, 0x07}};
     ScreenImage image{};
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         image.cells[i * 2] = cases[i].character;
