@@ -475,7 +475,9 @@ void print_plot(const std::vector<SizeResult>& results) {
         "\ntime against size (log-log): q qorplrpt -R, w wc -l, . linear from the first q\n");
     for (int row = 0; row < height; ++row) {
         double label = std::pow(10, y1 - (y1 - y0) * row / (height - 1));
-        std::printf("%9.3g s |%s\n", label, grid[static_cast<size_t>(row)].c_str());
+        std::string& line = grid[static_cast<size_t>(row)];
+        line.erase(line.find_last_not_of(' ') + 1);
+        std::printf("%9.3g s |%s\n", label, line.c_str());
     }
     std::printf("%11s+%s\n%12s%-*s%s\n", "", std::string(width, '-').c_str(), "", width - 8,
                 size_label(results.front().size_mb).c_str(),

@@ -53,7 +53,9 @@ std::FILE* account_file(std::FILE* file) {
     return file;
 }
 
-void throw_road_exit(int status) { throw RoadExit{status}; }
+void throw_road_exit(int status) {
+    throw RoadExit{status};
+}
 
 std::filesystem::path scratch;
 
@@ -156,17 +158,21 @@ void end_road() {
 }
 
 void put_file(const char* name, const std::uint8_t* data, std::size_t size) {
-    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(data),
-                                                static_cast<std::streamsize>(size));
+    std::ofstream(name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
 void put_file(const char* name, const std::string& bytes) {
     put_file(name, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
-void remove_file(const char* name) { std::remove(name); }
+void remove_file(const char* name) {
+    std::remove(name);
+}
 
-bool file_exists(const char* name) { return ::access(name, F_OK) == 0; }
+bool file_exists(const char* name) {
+    return ::access(name, F_OK) == 0;
+}
 
 bool temporary_file_left() {
     std::error_code ignored;

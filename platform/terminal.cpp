@@ -117,8 +117,8 @@ bool start() {
     if (curses_screen == nullptr) return false;
     if (!fits()) {
         std::fprintf(stderr,
-                     "qorplrpt: the terminal has %dx%d cells; 80x25 are needed to show the "
-                     "screen, so it is not shown.\n",
+                     "qorplrpt: terminal too small (%dx%d, needs 80x25); running without the "
+                     "screen.\n",
                      COLS, LINES);
         endwin();
         delscreen(curses_screen);

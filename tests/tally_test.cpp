@@ -85,12 +85,12 @@ TEST(Tally, UnmatchedAnswersBecomeEntriesThatCatchLaterAnswers) {
 // of the list puts it.
 TEST(Tally, IndexedLookupAgreesWithTheListWalk) {
     std::mt19937 random(20260101);
-    const std::string alphabet = "aAbB*@ ";
+    const std::string alphabet = "aAzZ[{*@ "; // letters at both ends, and their neighbours
     auto random_text = [&](bool pattern) {
         std::string text;
-        int length = static_cast<int>(random() % 5);
+        int length = static_cast<int>(random() % 5 + (random() % 4 == 0 ? 6 : 0));
         for (int i = 0; i < length; ++i) {
-            char c = alphabet[random() % (pattern ? alphabet.size() : 4)];
+            char c = alphabet[random() % (pattern ? alphabet.size() : 6)];
             if (!pattern && random() % 10 == 0) c = "*@"[random() % 2];
             text += c;
         }

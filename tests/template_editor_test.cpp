@@ -173,10 +173,12 @@ TEST_F(TemplateEditorTest, PageKeysMoveBetweenQuestions) {
          {1, 2, 3, 3},
          "FOOD    03 c\r\n"},
     };
+    start();
     for (const PageCase& c : cases) {
-        TearDown();
-        SetUp();
-        start();
+        // Each case starts without templates and without a template file.
+        for (int q = 1; q <= 3; ++q) template_field(0, q)[0] = '\0';
+        fs::remove("QORPLRPT.SPC");
+        screens.clear();
         std::vector<KeyCode> keys = {enter};
         keys.insert(keys.end(), c.keys.begin(), c.keys.end());
         configure(keys);

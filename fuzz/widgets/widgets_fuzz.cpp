@@ -19,9 +19,8 @@ namespace {
 
 constexpr std::size_t size_cap = 2048;
 
-const char* const menu_items[] = {"LUNCH",  "Survey", "colour", "Apples", "apricots",
-                                  "Banana", "berry",  "  Cut",  "",       "zz",
-                                  "Zulu",   "LUNCHES"};
+const char* const menu_items[] = {"LUNCH", "Survey", "colour", "Apples", "apricots", "Banana",
+                                  "berry", "  Cut",  "",       "zz",     "Zulu",     "LUNCHES"};
 
 void queue_input_keys(const std::uint8_t* data, std::size_t size) {
     for (std::size_t i = 0; i + 1 < size; i += 2)
@@ -37,8 +36,10 @@ void run_menu(const std::uint8_t* data, std::size_t size) {
     queue_input_keys(data + 6, size - 6);
     // Without ESC the menu ends only with Enter.
     if (!escape_allowed) platform::queue_key(13);
-    const std::int16_t chosen = menu_select(count, menu_items, left, top, right, bottom, escape_allowed);
-    if (chosen != MENU_ESCAPED && (chosen < 0 || chosen >= count)) finding("menu result out of range");
+    const std::int16_t chosen =
+        menu_select(count, menu_items, left, top, right, bottom, escape_allowed);
+    if (chosen != MENU_ESCAPED && (chosen < 0 || chosen >= count))
+        finding("menu result out of range");
 }
 
 void run_line_editor(const std::uint8_t* data, std::size_t size) {
