@@ -66,7 +66,7 @@ std::uint64_t fold_word(std::uint64_t word) {
     std::uint64_t from_a = low7 + (0x80 - 'A') * ones;
     std::uint64_t past_z = low7 + (0x80 - 'Z' - 1) * ones;
     std::uint64_t upper = from_a & ~past_z & ~word & (0x80 * ones);
-    return word | (upper >> 3);
+    return word | (upper >> 2);
 }
 
 template <bool fold> std::uint64_t hash_text(const char* text, std::size_t length) {

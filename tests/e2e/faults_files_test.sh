@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The report cannot be replaced: a directory where it should go, a read-only
+# directory, a disk that fills up while it is written. Each run ends in the error
+# window with its message and status 1, the previous report stays as it was, and
+# no temporary file is left behind.
+# Arguments: the qorplrpt binary and its directory (where mcvtool is built too).
+set -uo pipefail
+
+binary=$(realpath "$1")
+mcvtool=$(realpath "$2")/mcvtool
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# A board whose report is about 100 KB: many distinct answers.
+make_board() {
+    mkdir -p "$1"
+    printf '%s\n' 'messages 214' '4 FOOD' >"$work/polls.txt"
+    "$mcvtool" build "$work/polls.txt" "$1/qorpolls.mcv" >/dev/null
+    awk 'BEGIN { for (i = 0; i < 1200; i++)
+        printf "FOOD    %02d USER%-25d M P distinct answer number %d\r\n", 1 + i % 20, i, i }' \
+        >"$1/qorprsps.txt"
+    printf 'previous report\r\n' >"$1/QORPLRPT.TXT"
+}
+
+# Runs qorplrpt -R in the directory and checks the failure it must end with.
+expect_failure() {
+    local dir=$1 message=$2 what=$3 status=0
+    (cd "$dir" && "$binary" -R </dev/null >"$work/stdout" 2>"$work/stderr") || status=$?
+    [ "$status" -eq 1 ] || fail "$what: exit status $status, not 1"
+    grep -qxF "$message" "$work/stderr" || fail "$what: no \"$message\": $(cat "$work/stderr")"
+    ls -A "$dir" | grep -q '^\.' && fail "$what: temporary file left: $(ls -A "$dir")"
+}
+
+# A non-empty directory in the report's place.
+board=$work/isdir
+make_board "$board"
+rm "$board/QORPLRPT.TXT"
+mkdir "$board/QORPLRPT.TXT" && echo kept >"$board/QORPLRPT.TXT/inside"
+expect_failure "$board" "Can't write QORPLRPT.TXT!" "directory in the report's place"
+[ "$(cat "$board/QORPLRPT.TXT/inside")" = kept ] || fail "the directory was changed"
+
+# Read-only and full file systems need a private mount namespace (root).
+if ! unshare -m --propagation private true 2>/dev/null; then
+    echo "SKIP: no private mount namespace here; read-only and full disk not tested"
+    [ "$failures" -eq 0 ] && echo "faults_files: all checks passed"
+    exit $((failures > 0))
+fi
+
+# Runs this script's function in a private mount namespace with a tmpfs at $2.
+in_namespace() {
+    unshare -m --propagation private bash -c "$(declare -f); $1" _ "${@:2}"
+}
+
+board=$work/readonly
+make_board "$board"
+cp "$board/QORPLRPT.TXT" "$work/previous"
+export binary work
+in_namespace '
+    set -u
+    dir=$1
+    mkdir -p "$work/mnt" && mount -t tmpfs -o size=4m tmpfs "$work/mnt"
+    cp -a "$dir/." "$work/mnt/"
+    mount -o remount,ro "$work/mnt"
+    status=0
+    (cd "$work/mnt" && "$binary" -R </dev/null >"$work/stdout" 2>"$work/stderr") || status=$?
+    echo "$status" >"$work/status"
+    cp "$work/mnt/QORPLRPT.TXT" "$work/after"
+    ls -A "$work/mnt" >"$work/listing"
+' "$board"
+[ "$(cat "$work/status")" -eq 1 ] || fail "read-only: exit status $(cat "$work/status"), not 1"
+grep -qxF "Can't open QORPLRPT.TXT!" "$work/stderr" || fail "read-only: $(cat "$work/stderr")"
+cmp -s "$work/previous" "$work/after" || fail "read-only: the previous report changed"
+
+# A disk with room for the inputs and a few KB more: the report fills it up half
+# way through its writing.
+board=$work/full
+make_board "$board"
+in_namespace '
+    set -u
+    dir=$1
+    mkdir -p "$work/mnt" && mount -t tmpfs -o size=512k tmpfs "$work/mnt"
+    cp -a "$dir/." "$work/mnt/"
+    dd if=/dev/zero of="$work/mnt/filler" bs=4k \
+        count=$(( $(df -k --output=avail "$work/mnt" | tail -1) / 4 - 4 )) 2>/dev/null
+    status=0
+    (cd "$work/mnt" && "$binary" -R </dev/null >"$work/stdout" 2>"$work/stderr") || status=$?
+    echo "$status" >"$work/status"
+    cp "$work/mnt/QORPLRPT.TXT" "$work/after"
+    ls -A "$work/mnt" >"$work/listing"
+' "$board"
+[ "$(cat "$work/status")" -eq 1 ] || fail "full disk: exit status $(cat "$work/status"), not 1"
+grep -qxF "Can't write QORPLRPT.TXT!" "$work/stderr" || fail "full disk: $(cat "$work/stderr")"
+cmp -s "$work/previous" "$work/after" || fail "full disk: the previous report changed"
+grep -q '^\.' "$work/listing" && fail "full disk: temporary file left: $(cat "$work/listing")"
+
+[ "$failures" -eq 0 ] && echo "faults_files: all checks passed"
+exit $((failures > 0))
