@@ -116,13 +116,14 @@ bool start() {
     curses_screen = newterm(nullptr, stdout, stdin);
     if (curses_screen == nullptr) return false;
     if (!fits()) {
-        std::fprintf(stderr,
-                     "qorplrpt: terminal too small (%dx%d, needs 80x25); running without the "
-                     "screen.\n",
-                     COLS, LINES);
+        const int columns = COLS, lines = LINES;
         endwin();
         delscreen(curses_screen);
         curses_screen = nullptr;
+        std::fprintf(stderr,
+                     "qorplrpt: terminal too small (%dx%d, needs 80x25); running without the "
+                     "screen.\n",
+                     columns, lines);
         return false;
     }
     started = true;
