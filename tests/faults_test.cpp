@@ -155,7 +155,9 @@ TEST_F(FaultsTest, TruncatedMessageFilesAndTablesOutsideEndInTheFatalReport) {
         // What the cut leaves as variables is arbitrary: any fatal report will do.
         const int status = status_in_child(read_all);
         EXPECT_TRUE(status == 0 || status == 90) << "cut to " << length << ": " << status;
-        if (status == 90) EXPECT_NE(last_catastrophe_message(), "") << "cut to " << length;
+        if (status == 90) {
+            EXPECT_NE(last_catastrophe_message(), "") << "cut to " << length;
+        }
     }
     // The variables at the end: language list, length table, pointer array, counts.
     struct Case {

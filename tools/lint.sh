@@ -25,7 +25,10 @@ fi
 echo "== cppcheck"
 cppcheck --quiet --std=c++20 --language=c++ --enable=warning,performance,portability \
     --inline-suppr --error-exitcode=1 -I "$root" -D_XOPEN_SOURCE_EXTENDED=1 \
-    --suppress=missingIncludeSystem $sources || status=1
+    --suppress=missingIncludeSystem \
+    `# fatal_error does not return: the pointer is checked before it is used` \
+    --suppress=nullPointerRedundantCheck:msgfile/message_file.cpp \
+    $sources || status=1
 
 [ "$status" -eq 0 ] && echo "lint: clean"
 exit "$status"
