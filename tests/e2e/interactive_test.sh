@@ -5,68 +5,7 @@
 # Arguments: the qorplrpt binary and its directory.
 set -euo pipefail
 
-binary=$(realpath "$1")
-here=$(cd "$(dirname "$0")" && pwd)
-board=$here/../../examples/board
-command -v tmux >/dev/null || { echo "tmux is needed for this test" >&2; exit 1; }
-
-work=$(mktemp -d)
-runs=0
-socket=$work/tmux-0.sock
-export LC_ALL=C.UTF-8
-unset NO_COLOR TMUX
-
-tm() { tmux -S "$socket" "$@"; }
-cleanup() {
-    tm kill-server 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    echo "--- screen ---" >&2
-    tm capture-pane -p -t qorp 2>/dev/null >&2 || true
-    exit 1
-}
-
-screen() { tm capture-pane -p -t qorp; }
-
-# Polls the screen until it shows the text (fixed string), for at most 10 s.
-wait_for() {
-    local deadline=$((SECONDS + 10))
-    until screen | grep -qF -- "$1"; do
-        ((SECONDS < deadline)) || fail "\"$1\" did not appear"
-        sleep 0.05
-    done
-}
-
-# Polls until the program has ended and prints its exit status.
-wait_for_exit() {
-    local deadline=$((SECONDS + 10))
-    until [[ -s $work/status ]]; do
-        ((SECONDS < deadline)) || fail "the program did not end"
-        sleep 0.05
-    done
-    cat "$work/status"
-}
-
-# Runs the program in a fresh 80x25 terminal in the given directory; its exit
-# status goes to $work/status. Each run gets a server of its own, since a killed
-# server may still hold its socket a moment. (The shell records the status:
-# tmux's own #{pane_dead_status} now and then never arrives.)
-start_program() {
-    tm kill-server 2>/dev/null || true
-    runs=$((runs + 1))
-    socket=$work/tmux-$runs.sock
-    rm -f "$work/status"
-    local command
-    printf -v command '%q; echo $? >%q' "$binary" "$work/status"
-    tm -f /dev/null new-session -d -s qorp -x 80 -y 25 -c "$1" "$command" \; \
-        set-option -g escape-time 0
-}
-
-keys() { tm send-keys -t qorp "$@"; }
+source "$(dirname "$0")/tmux_harness.sh" "$1"
 
 fingerprint() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
 

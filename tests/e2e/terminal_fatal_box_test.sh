@@ -5,49 +5,7 @@
 # Arguments: the qorplrpt binary and its directory.
 set -euo pipefail
 
-binary=$(realpath "$1")
-command -v tmux >/dev/null || { echo "FAIL: tmux is needed for this test" >&2; exit 1; }
-
-work=$(mktemp -d)
-socket=$work/tmux.sock
-export LC_ALL=C.UTF-8
-unset NO_COLOR TMUX
-
-tm() { tmux -S "$socket" "$@"; }
-cleanup() {
-    tm kill-server 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    echo "--- screen ---" >&2
-    tm capture-pane -p -t qorp 2>/dev/null >&2 || true
-    exit 1
-}
-
-# Polls until the program has ended and prints its exit status. The pane's
-# shell writes the status to a file and stays, so that the terminal is seen
-# as the program left it (a dead pane is changed by tmux itself).
-wait_for_exit() {
-    local deadline=$((SECONDS + 10))
-    until [[ -s $work/status ]]; do
-        ((SECONDS < deadline)) || fail "the program did not end"
-        sleep 0.05
-    done
-    cat "$work/status"
-}
-
-# Runs the program with its arguments in a fresh 80x25 terminal in the directory.
-start_program() {
-    local dir=$1 command
-    shift
-    printf -v command '%q ' "$binary" "$@"
-    tm -f /dev/null new-session -d -s qorp -x 80 -y 25 -c "$dir" \
-        "printf 'before the program\\n'; $command; echo \$? >'$work/status'; exec sleep 600" \; \
-        set-option -g escape-time 0
-}
+source "$(dirname "$0")/tmux_harness.sh" "$1"
 
 dir=$work/board
 mkdir "$dir"
@@ -67,8 +25,7 @@ grep -qF "Unexpected exit, no recovery method supplied..." <<<"$shown" || fail "
 [[ $(sed -n 10p <<<"$shown") =~ ^"       █▄▄"+"█"$ ]] || fail "no bottom of the box"
 grep -qE '^       █ █  [0-9]{2}-[A-Z]{3}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} +█ █$' <<<"$shown" ||
     fail "no date and time in the box"
-[[ $(tm display-message -p -t qorp '#{alternate_on} #{cursor_flag}') == "0 1" ]] ||
-    fail "the alternate screen is still on or the cursor hidden"
+terminal_restored || fail "the alternate screen is still on or the cursor hidden"
 
 log=$(cat "$dir/CATASTRO.TXT")
 first=$(head -n 1 <<<"$log")

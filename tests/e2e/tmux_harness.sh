@@ -1,0 +1,73 @@
+# Shared by the terminal tests: runs the program in a private tmux server at
+# 80x25, waits for texts on its screen and for its exit status.
+# Source it with the qorplrpt binary as $1; it sets binary, board and work.
+
+binary=$(realpath "$1")
+board=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../examples/board" && pwd)
+command -v tmux >/dev/null || { echo "FAIL: tmux is needed for this test" >&2; exit 1; }
+
+work=$(mktemp -d)
+runs=0
+socket=$work/tmux-0.sock
+export LC_ALL=C.UTF-8
+unset NO_COLOR TMUX
+
+tm() { tmux -S "$socket" "$@"; }
+cleanup() {
+    tm kill-server 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    echo "--- screen ---" >&2
+    tm capture-pane -p -t qorp 2>/dev/null >&2 || true
+    exit 1
+}
+
+screen() { tm capture-pane -p -t qorp "$@"; }
+keys() { tm send-keys -t qorp "$@"; }
+
+# Polls the screen until it shows the text (fixed string), for at most 10 s.
+wait_for() {
+    local deadline=$((SECONDS + 10))
+    until screen | grep -qF -- "$1"; do
+        ((SECONDS < deadline)) || fail "\"$1\" did not appear"
+        sleep 0.05
+    done
+}
+
+# Polls until the program has ended and prints its exit status.
+wait_for_exit() {
+    local deadline=$((SECONDS + 10))
+    until [[ -s $work/status ]]; do
+        ((SECONDS < deadline)) || fail "the program did not end"
+        sleep 0.05
+    done
+    cat "$work/status"
+}
+
+# Runs the program with its arguments in a fresh 80x25 terminal in the given
+# directory, below the line "before the program". The pane's shell writes the
+# exit status to $work/status and stays, so that the terminal is seen as the
+# program left it (tmux's own #{pane_dead_status} now and then never arrives,
+# and a dead pane is changed by tmux itself). Each run gets a server of its
+# own, since a killed server may still hold its socket a moment.
+start_program() {
+    local dir=$1 command
+    shift
+    tm kill-server 2>/dev/null || true
+    runs=$((runs + 1))
+    socket=$work/tmux-$runs.sock
+    rm -f "$work/status"
+    printf -v command '%q ' "$binary" "$@"
+    tm -f /dev/null new-session -d -s qorp -x 80 -y 25 -c "$dir" \
+        "printf 'before the program\\n'; $command; echo \$? >'$work/status'; exec sleep 600" \; \
+        set-option -g escape-time 0
+}
+
+# The terminal is as it was before the program: alternate screen off, cursor shown.
+terminal_restored() {
+    [[ $(tm display-message -p -t qorp '#{alternate_on} #{cursor_flag}') == "0 1" ]]
+}
