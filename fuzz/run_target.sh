@@ -12,7 +12,7 @@ mkdir -p "$work/corpus" "$work/artifacts"
 cd "$work"
 # The program keeps its records until it exits: leaks are by design.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 exec "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -jobs=1 -timeout=10 \
     -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$work/artifacts/" \
     "$work/corpus" "$source_dir/$target/seeds" >"$work/jobs.log" 2>&1

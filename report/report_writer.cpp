@@ -3,7 +3,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "platform/files.h"
 #include "report/status_windows.h"
@@ -17,33 +16,44 @@ constexpr std::int64_t lines_per_page = 52;
 constexpr std::size_t flush_size = 1 << 20;
 
 platform::Replacement report_file;
-std::string pending; // text not yet written, line ends already CR LF
+constexpr std::size_t longest_put = 512;    // texts given to put are shorter
+char pending[flush_size + 2 * longest_put]; // not yet written, line ends already CR LF
+std::size_t pending_size;
 std::int64_t page_number;
 std::int64_t lines_left;
 char report_date[10];
 char report_time[6];
 
 void flush_pending() {
-    if (pending.empty()) return;
-    if (!platform::write_replacement(report_file, pending.data(), pending.size())) {
+    if (pending_size == 0) return;
+    if (!platform::write_replacement(report_file, pending, pending_size)) {
         platform::abandon_replacement(report_file);
         show_error_and_exit("  Can't write QORPLRPT.TXT!");
     }
-    pending.clear();
+    pending_size = 0;
 }
 
 // Text-mode output: every line feed goes out as CR LF.
-void put(const char* text) {
-    for (const char* lf; (lf = std::strchr(text, '\n')) != nullptr; text = lf + 1) {
-        pending.append(text, lf - text);
-        pending.append("\r\n");
+void put(const char* text, std::size_t length) {
+    for (const char* lf; (lf = static_cast<const char*>(std::memchr(text, '\n', length)));) {
+        std::size_t before = static_cast<std::size_t>(lf - text);
+        std::memcpy(pending + pending_size, text, before);
+        std::memcpy(pending + pending_size + before, "\r\n", 2);
+        pending_size += before + 2;
+        text = lf + 1;
+        length -= before + 1;
     }
-    pending.append(text);
-    if (pending.size() >= flush_size) flush_pending();
+    std::memcpy(pending + pending_size, text, length);
+    pending_size += length;
+    if (pending_size >= flush_size) flush_pending();
+}
+
+void put(const char* text) {
+    put(text, std::strlen(text));
 }
 
 __attribute__((format(printf, 1, 2))) void put_format(const char* format, ...) {
-    char text[512];
+    char text[longest_put];
     va_list arguments;
     va_start(arguments, format);
     std::vsnprintf(text, sizeof text, format, arguments);
@@ -77,22 +87,9 @@ void reserve_lines(std::int64_t lines) {
     if (lines_left < 0) page_heading(lines);
 }
 
-struct ColumnSums {
-    std::int64_t male, female, paid, free, overall;
-};
-
 void answer_line(const char* key, const AnswerTally& entry, const ColumnSums& sums) {
-    char label[32];
-    std::snprintf(label, sizeof label, "%.14s .............", entry.text);
-    auto count = [](std::int64_t n) { return static_cast<long long>(n); };
-    put_format("\n%11s   %.14s", key, label);
-    put_format(" %4lld(%3s)", count(entry.male), percent_text(entry.male, sums.male));
-    std::int64_t female = entry.total - entry.male;
-    put_format(" %4lld(%3s)", count(female), percent_text(female, sums.female));
-    put_format(" %4lld(%3s)", count(entry.paid), percent_text(entry.paid, sums.paid));
-    std::int64_t free = entry.total - entry.paid;
-    put_format(" %4lld(%3s)", count(free), percent_text(free, sums.free));
-    put_format(" %5lld(%3s)", count(entry.total), percent_text(entry.total, sums.overall));
+    char text[answer_line_size];
+    put(text, static_cast<std::size_t>(format_answer_line(text, key, entry, sums) - text));
 }
 
 void question_block(const QuestionnaireTally& tally, int question) {
@@ -120,15 +117,64 @@ void question_block(const QuestionnaireTally& tally, int question) {
                static_cast<long long>(sums.free), static_cast<long long>(sums.overall));
 }
 
+char* right_aligned(char* out, const char* text, std::size_t length, std::size_t width) {
+    for (std::size_t i = length; i < width; ++i) *out++ = ' ';
+    std::memcpy(out, text, length);
+    return out + length;
+}
+
+// " %*lld(%3s)" with the count's percentage of the column total.
+char* count_field(char* out, std::int64_t count, std::int64_t total, std::size_t width) {
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* first = end;
+    std::uint64_t value = count < 0 ? 0 - static_cast<std::uint64_t>(count) : count;
+    do {
+        *--first = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    if (count < 0) *--first = '-';
+    *out++ = ' ';
+    out = right_aligned(out, first, static_cast<std::size_t>(end - first), width);
+    *out++ = '(';
+    const char* percent = percent_text(count, total);
+    out = right_aligned(out, percent, std::strlen(percent), 3);
+    *out++ = ')';
+    return out;
+}
+
 } // namespace
+
+char* format_answer_line(char* out, const char* key, const AnswerTally& entry,
+                         const ColumnSums& sums) {
+    *out++ = '\n';
+    out = right_aligned(out, key, std::strlen(key), 11);
+    std::memcpy(out, "   ", 3);
+    out += 3;
+    std::size_t shown = strnlen(entry.text, 14);
+    std::memcpy(out, entry.text, shown);
+    std::memcpy(out + shown, " .............", 14 - shown);
+    out += 14;
+    out = count_field(out, entry.male, sums.male, 4);
+    out = count_field(out, entry.total - entry.male, sums.female, 4);
+    out = count_field(out, entry.paid, sums.paid, 4);
+    out = count_field(out, entry.total - entry.paid, sums.free, 4);
+    out = count_field(out, entry.total, sums.overall, 5);
+    *out = 0;
+    return out;
+}
 
 const char* percent_text(std::int64_t count, std::int64_t total) {
     static char text[8];
     std::int64_t v = (count * 100 + total / 2) / (total == 0 ? 1 : total);
-    if (v >= 0 && v <= 99)
-        std::snprintf(text, sizeof text, "%2d%%", static_cast<int>(v));
-    else
-        std::snprintf(text, sizeof text, "%s", v == 100 ? "100" : "***");
+    if (v >= 0 && v <= 99) {
+        text[0] = v < 10 ? ' ' : static_cast<char>('0' + v / 10);
+        text[1] = static_cast<char>('0' + v % 10);
+        text[2] = '%';
+        text[3] = 0;
+    } else {
+        std::memcpy(text, v == 100 ? "100" : "***", 4);
+    }
     return text;
 }
 
@@ -136,7 +182,7 @@ void write_report() {
     if (!platform::begin_replacement("QORPLRPT.TXT", report_file))
         show_error_and_exit("  Can't open QORPLRPT.TXT!");
     page_number = 0;
-    pending.clear();
+    pending_size = 0;
     for (const QuestionnaireTally* tally = tally_list.head; tally; tally = tally->next) {
         page_heading(0);
         for (int question = 0; question < tally_questions; ++question)

@@ -108,18 +108,37 @@ bool is_c_space(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-const char* skip_spaces(const char* s) {
-    while (is_c_space(*s)) ++s;
+std::uint64_t load_word(const char* s) {
+    std::uint64_t word;
+    std::memcpy(&word, s, sizeof word);
+    return word;
+}
+
+constexpr std::uint64_t byte_ones = 0x0101010101010101ULL;
+
+const char* skip_spaces(const char* s, const char* end) {
+    // User-IDs are padded with blanks: eight at a time first.
+    while (end - s >= 8 && load_word(s) == ' ' * byte_ones) s += 8;
+    while (s < end && is_c_space(*s)) ++s;
     return s;
 }
 
-// "%Ns": false when the text ends before a word.
-bool scan_word(const char*& s, char* word, int width) {
-    s = skip_spaces(s);
-    if (*s == 0) return false;
-    int n = 0;
-    while (n < width && *s != 0 && !is_c_space(*s)) word[n++] = *s++;
-    word[n] = 0;
+// "%Ns" without the copy: where the word stands and its length; false when the
+// text ends before a word.
+bool find_word(const char*& s, const char* end, std::size_t width, const char*& word,
+               std::size_t& length) {
+    s = skip_spaces(s, end);
+    if (s == end) return false;
+    word = s;
+    const char* limit = static_cast<std::size_t>(end - s) > width ? s + width : end;
+    // Eight at a time while no byte is below 33 and so none can be a space.
+    while (limit - s >= 8) {
+        std::uint64_t bytes = load_word(s);
+        if (((bytes - 33 * byte_ones) & ~bytes & 0x80 * byte_ones) != 0) break;
+        s += 8;
+    }
+    while (s < limit && !is_c_space(*s)) ++s;
+    length = static_cast<std::size_t>(s - word);
     return true;
 }
 
@@ -129,15 +148,16 @@ bool is_digit(char c) {
 
 // "%d": the digits go through strtol (a 64-bit long, saturating on overflow) and the
 // result is stored in an int, keeping its low 32 bits.
-bool scan_number(const char*& s, int& number) {
-    s = skip_spaces(s);
+bool scan_number(const char*& s, const char* end, int& number) {
+    s = skip_spaces(s, end);
+    if (s == end) return false;
     bool negative = *s == '-';
     const char* digits = *s == '-' || *s == '+' ? s + 1 : s;
-    if (!is_digit(*digits)) return false;
+    if (digits == end || !is_digit(*digits)) return false;
     std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
     std::uint64_t value = 0;
     bool saturated = false;
-    for (s = digits; is_digit(*s); ++s) {
+    for (s = digits; s < end && is_digit(*s); ++s) {
         if (value > limit / 10) saturated = true;
         if (saturated) continue;
         value = value * 10 + (*s - '0');
@@ -149,25 +169,133 @@ bool scan_number(const char*& s, int& number) {
     return true;
 }
 
-void count_response_line(char* line) {
-    if (std::strchr(line, '\t') != nullptr) expand_tabs(line, line_buffer_size);
-    std::size_t length = std::strlen(line);
+// The fields of a response line where they stand in it.
+struct FieldsInLine {
+    int number;
+    const char* user_id;
+    std::size_t user_id_length;
+    char fourth; // first character of the fourth field
+    char fifth;
+};
+
+// Scans [line, end), which holds no NUL, as "%8c%d%29s%1s%1s"; see
+// scan_response_line.
+int scan_fields(const char* line, const char* end, FieldsInLine& fields) {
+    if (line == end) return -1;
+    const char* s = end - line > 8 ? line + 8 : end;
+    if (skip_spaces(s, end) == end || !scan_number(s, end, fields.number)) return 1;
+    if (!find_word(s, end, 29, fields.user_id, fields.user_id_length)) return 2;
+    const char* word;
+    std::size_t length;
+    if (!find_word(s, end, 1, word, length)) return 3;
+    fields.fourth = *word;
+    if (!find_word(s, end, 1, word, length)) return 4;
+    fields.fifth = *word;
+    return 5;
+}
+
+// The first 11 characters of the line after "Reading ".
+void show_line_start(const char* line, std::size_t length) {
+    char start[12];
+    std::size_t shown = length < 11 ? length : 11;
+    std::memcpy(start, line, shown);
+    start[shown] = 0;
+    show_progress(start);
+}
+
+// The questionnaire and user of the last line found already counted: the lines
+// of one visit come together, and a counted user stays counted.
+struct LastSeen {
+    char name[8];
+    char user_id[29];
+    std::size_t user_id_length;
+    QuestionnaireTally* tally; // null: none yet
+};
+LastSeen last_seen;
+
+bool same_as_last_seen(const char* line, const FieldsInLine& fields) {
+    return last_seen.tally != nullptr && fields.user_id_length == last_seen.user_id_length &&
+           std::memcmp(line, last_seen.name, 8) == 0 &&
+           std::memcmp(fields.user_id, last_seen.user_id, fields.user_id_length) == 0;
+}
+
+void remember_seen(const char* line, const FieldsInLine& fields, QuestionnaireTally* tally) {
+    std::memcpy(last_seen.name, line, 8);
+    std::memcpy(last_seen.user_id, fields.user_id, fields.user_id_length);
+    last_seen.user_id_length = fields.user_id_length;
+    last_seen.tally = tally;
+}
+
+// The line holds no NUL or CR and its tabs are expanded; length is at most 254.
+void count_response_line(const char* line, std::size_t length) {
     if (length <= 8) return;
-    show_progress(spr("%.11s", line));
-    ResponseFields fields;
-    int count = scan_response_line(line, fields);
+    show_line_start(line, length);
+    FieldsInLine fields;
+    int count = scan_fields(line, line + length, fields);
     if ((count != 5 && count != 4) || fields.number < 1 || fields.number > 20)
         show_error_and_exit("   Bad QORPRSPS.TXT file!");
-    char sex = count == 5 ? fields.sex[0] : ' ';
-    char payment = count == 5 ? fields.payment[0] : fields.sex[0];
+    char sex = count == 5 ? fields.fourth : ' ';
+    char payment = count == 5 ? fields.fifth : fields.fourth;
     int question = fields.number - 1;
-    QuestionnaireTally* tally = find_or_add_questionnaire(fields.name);
-    if (user_seen(tally, fields.user_id)) return;
-    AnswerTally* entry = find_or_add_answer(tally, question, length > 45 ? line + 45 : "");
+    if (same_as_last_seen(line, fields)) return;
+    char name[9] = {};
+    std::memcpy(name, line, 8);
+    QuestionnaireTally* tally = find_or_add_questionnaire(name);
+    if (user_seen(tally, fields.user_id, fields.user_id_length)) {
+        remember_seen(line, fields, tally);
+        return;
+    }
+    char answer[line_buffer_size];
+    std::size_t answer_length = length > 45 ? length - 45 : 0;
+    std::memcpy(answer, line + 45, answer_length);
+    answer[answer_length] = 0;
+    AnswerTally* entry = find_or_add_answer(tally, question, answer);
     ++entry->total;
     if (sex != 'F') ++entry->male;
     if (payment == 'P') ++entry->paid;
-    if (question == 0) add_seen_user(tally, fields.user_id);
+    if (question == 0) add_seen_user(tally, fields.user_id, fields.user_id_length);
+}
+
+// True when the bytes are the line as it is to be parsed: no NUL, CR or tab.
+bool is_plain(const char* data, std::size_t size) {
+    std::size_t i = 0;
+    // Eight bytes at a time while none of them is below 14 (the test may also
+    // fire on a byte just above a low one; the byte loop then decides).
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word = load_word(data + i);
+        if (((word - 14 * byte_ones) & ~word & 0x80 * byte_ones) != 0) break;
+    }
+    for (; i < size; ++i) {
+        auto c = static_cast<unsigned char>(data[i]);
+        if (c <= '\r' && (c == 0 || c == '\t' || c == '\r')) return false;
+    }
+    return true;
+}
+
+// Counts the line before the ones already read: straight from the block when it
+// lies there whole and needs no change but its final CR, else from a copy made
+// as read_line_backwards makes it. False at the beginning of the file.
+bool count_previous_line(BackwardFile& file) {
+    if (file.unread == 0) return false;
+    std::int64_t end = file.unread;
+    std::int64_t line_feed = previous_line_feed(file, end);
+    std::int64_t start = line_feed + 1;
+    file.unread = line_feed < 0 ? 0 : line_feed;
+    if (start >= file.block_start && end <= file.block_start + file.block_length) {
+        const char* data = file.block + (start - file.block_start);
+        auto size = static_cast<std::size_t>(end - start);
+        if (size > 0 && data[size - 1] == '\r') --size;
+        if (size < line_buffer_size && is_plain(data, size)) {
+            count_response_line(data, size);
+            return true;
+        }
+    }
+    int copied = copy_line_start(file, start, end, line_buffer, line_buffer_size - 1);
+    if (copied == 0 && line_feed < 0) return false;
+    if (std::memchr(line_buffer, '\t', copied) != nullptr)
+        expand_tabs(line_buffer, line_buffer_size);
+    count_response_line(line_buffer, std::strlen(line_buffer));
+    return true;
 }
 
 } // namespace
@@ -207,22 +335,28 @@ void close_backwards(BackwardFile& file) {
 }
 
 int scan_response_line(const char* line, ResponseFields& fields) {
-    if (*line == 0) return -1;
-    int n = 0;
-    for (; n < 8 && line[n] != 0; ++n) fields.name[n] = line[n];
-    fields.name[n] = 0;
-    const char* s = line + n;
-    if (*skip_spaces(s) == 0 || !scan_number(s, fields.number)) return 1;
-    if (!scan_word(s, fields.user_id, 29)) return 2;
-    if (!scan_word(s, fields.sex, 1)) return 3;
-    if (!scan_word(s, fields.payment, 1)) return 4;
-    return 5;
+    FieldsInLine found;
+    std::size_t length = std::strlen(line);
+    int count = scan_fields(line, line + length, found);
+    if (count >= 1) {
+        std::size_t n = length < 8 ? length : 8;
+        std::memcpy(fields.name, line, n);
+        fields.name[n] = 0;
+    }
+    if (count >= 2) fields.number = found.number;
+    if (count >= 3) {
+        std::memcpy(fields.user_id, found.user_id, found.user_id_length);
+        fields.user_id[found.user_id_length] = 0;
+    }
+    if (count >= 4) fields.sex[0] = found.fourth, fields.sex[1] = 0;
+    if (count >= 5) fields.payment[0] = found.fifth, fields.payment[1] = 0;
+    return count;
 }
 
 void read_responses() {
     force_new_answers = false;
+    last_seen = LastSeen{};
     BackwardFile file = open_backwards("qorprsps.txt");
-    while (read_line_backwards(line_buffer, line_buffer_size, file))
-        count_response_line(line_buffer);
+    while (count_previous_line(file)) continue;
     close_backwards(file);
 }

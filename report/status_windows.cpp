@@ -2,9 +2,11 @@
 
 #include "console/screen_images.h"
 #include "console/screen_output.h"
+#include "console/text_output.h"
 #include "console/video.h"
 #include "console/windows.h"
 #include "platform/program_exit.h"
+#include "platform/screen.h"
 #include "report/program.h"
 #include "support/exit_status.h"
 #include "widgets/keyboard.h"
@@ -15,11 +17,49 @@ void show_reading_window() {
     set_attribute(0x3F);
 }
 
+namespace {
+
+// Writes the text into the cells from the cursor on when printing it would do no
+// more than that (no control character to act on, no wrap at the window's edge),
+// leaving the cursor and the output position where printing leaves them.
+bool put_plain_text(const char* text) {
+    if ((console.escape_state & 0x01) == 0) return false;
+    int column = get_cursor_column();
+    int row = get_cursor_row();
+    int length = 0;
+    for (; text[length] != 0; ++length) {
+        if (static_cast<std::uint8_t>(text[length]) > '\r') continue;
+        switch (text[length]) {
+        case '\n':
+        case '\a':
+        case '\r':
+        case '\f':
+        case '\b':
+            return false;
+        }
+    }
+    if (row >= screen_rows || column + length > console.window.right ||
+        column + length > screen_columns)
+        return false;
+    std::uint8_t* cell = get_video_memory() + (row * screen_columns + column) * 2;
+    for (int i = 0; i < length; ++i) {
+        cell[2 * i] = static_cast<std::uint8_t>(text[i]);
+        cell[2 * i + 1] = console.attribute;
+    }
+    output.column = static_cast<std::uint8_t>(column + length);
+    output.row = static_cast<std::uint8_t>(row);
+    move_cursor(output.column, output.row);
+    platform::screen_changed();
+    return true;
+}
+
+} // namespace
+
 // Just after "Reading " in the window; a shorter text leaves the end of the
 // previous one standing.
 void show_progress(const char* text) {
     move_cursor(38, 10);
-    screen_printf("%s", text);
+    if (!put_plain_text(text)) screen_printf("%s", text);
 }
 
 void show_generating_window() {

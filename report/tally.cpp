@@ -157,10 +157,12 @@ void index_answer(AnswerIndex& index, AnswerTally* entry) {
     if (is_pattern(entry->text)) {
         if (index.wildcard_count == index.wildcard_capacity) {
             std::uint32_t capacity = index.wildcard_capacity == 0 ? 8 : index.wildcard_capacity * 2;
+            // NOLINTBEGIN(bugprone-sizeof-expression): an array of entry pointers
             auto grown =
                 static_cast<AnswerTally**>(allocate_or_error(capacity * sizeof(AnswerTally*)));
             if (index.wildcard_count > 0)
                 std::memcpy(grown, index.wildcards, index.wildcard_count * sizeof(AnswerTally*));
+            // NOLINTEND(bugprone-sizeof-expression)
             std::free(index.wildcards);
             index.wildcards = grown;
             index.wildcard_capacity = capacity;
@@ -255,15 +257,24 @@ AnswerTally* find_or_add_answer(QuestionnaireTally* tally, int question, const c
 }
 
 bool user_seen(QuestionnaireTally* tally, const char* user_id) {
-    std::size_t length = std::strlen(user_id);
+    return user_seen(tally, user_id, std::strlen(user_id));
+}
+
+bool user_seen(QuestionnaireTally* tally, const char* user_id, std::size_t length) {
+    if (length >= sizeof SeenUser::user_id) return false;
     return table_find(tally->seen_index, hash_text<false>(user_id, length), [&](void* record) {
-               return std::strcmp(static_cast<SeenUser*>(record)->user_id, user_id) == 0;
+               const char* seen = static_cast<SeenUser*>(record)->user_id;
+               return seen[length] == 0 && std::memcmp(seen, user_id, length) == 0;
            }) != nullptr;
 }
 
 void add_seen_user(QuestionnaireTally* tally, const char* user_id) {
+    add_seen_user(tally, user_id, strnlen(user_id, sizeof SeenUser::user_id - 1));
+}
+
+void add_seen_user(QuestionnaireTally* tally, const char* user_id, std::size_t length) {
     auto user = static_cast<SeenUser*>(zeroed_storage(sizeof(SeenUser)));
-    std::size_t length = strnlen(user_id, sizeof user->user_id - 1);
+    if (length > sizeof user->user_id - 1) length = sizeof user->user_id - 1;
     std::memcpy(user->user_id, user_id, length);
     if (tally->seen_tail == nullptr)
         tally->seen_head = user;

@@ -81,9 +81,11 @@ AnswerTally* find_answer(QuestionnaireTally* tally, int question, const char* an
 AnswerTally* find_or_add_answer(QuestionnaireTally* tally, int question, const char* text);
 
 bool user_seen(QuestionnaireTally* tally, const char* user_id);
+bool user_seen(QuestionnaireTally* tally, const char* user_id, std::size_t length);
 
 // Appends the user-ID (at most its first 29 characters) to the counted users.
 void add_seen_user(QuestionnaireTally* tally, const char* user_id);
+void add_seen_user(QuestionnaireTally* tally, const char* user_id, std::size_t length);
 
 // Memory for the tally model; exhaustion ends the program in the error window.
 void* allocate_or_error(std::size_t size);

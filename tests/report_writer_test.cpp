@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,51 @@ TEST(PercentText, RoundsWithinTheColumnTotalWithoutWrapping) {
     };
     for (const Case& c : cases)
         EXPECT_STREQ(percent_text(c.count, c.total), c.text) << c.count << " of " << c.total;
+}
+
+// The answer line as printf makes it, the reference for the hand-made formatter.
+std::string printf_answer_line(const char* key, const AnswerTally& e, const ColumnSums& sums) {
+    char label[32], line[512];
+    std::snprintf(label, sizeof label, "%.14s .............", e.text);
+    std::string text;
+    std::snprintf(line, sizeof line, "\n%11s   %.14s", key, label);
+    text += line;
+    const std::int64_t counts[] = {e.male, e.total - e.male, e.paid, e.total - e.paid, e.total};
+    const std::int64_t totals[] = {sums.male, sums.female, sums.paid, sums.free, sums.overall};
+    for (int i = 0; i < 5; ++i) {
+        std::string percent = percent_text(counts[i], totals[i]);
+        std::snprintf(line, sizeof line, i == 4 ? " %5lld(%3s)" : " %4lld(%3s)",
+                      static_cast<long long>(counts[i]), percent.c_str());
+        text += line;
+    }
+    return text;
+}
+
+TEST(FormatAnswerLine, AgreesWithPrintfOnRandomEntries) {
+    std::mt19937_64 random(5);
+    const char* const keys[] = {"FOOD     01", "", "Q        20", "LONGERNAMEKEY 07"};
+    const char* const texts[] = {"", "y*", "fourteen chars", "fifteen chars!!", "a\tb", "x"};
+    auto count = [&] {
+        int digits = static_cast<int>(random() % 16);
+        std::int64_t value = 1;
+        for (int i = 0; i < digits; ++i) value *= 10;
+        return static_cast<std::int64_t>(random() % value);
+    };
+    for (int i = 0; i < 20000; ++i) {
+        AnswerTally entry{};
+        entry.text = const_cast<char*>(texts[random() % 6]);
+        entry.total = count();
+        entry.male = entry.total == 0 ? 0 : count() % (entry.total + 1);
+        entry.paid = entry.total == 0 ? 0 : count() % (entry.total + 1);
+        ColumnSums sums{count(), count(), count(), count(), count()};
+        if (random() % 4 == 0)
+            sums = {entry.male, entry.total - entry.male, entry.paid, entry.total - entry.paid,
+                    entry.total};
+        const char* key = keys[random() % 4];
+        char line[answer_line_size];
+        char* end = format_answer_line(line, key, entry, sums);
+        ASSERT_EQ(std::string(line, end), printf_answer_line(key, entry, sums));
+    }
 }
 
 void add_entry(const char* name, int question, const char* text, std::int64_t total,

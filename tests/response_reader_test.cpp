@@ -241,6 +241,85 @@ TEST(ReadResponses, LineShapesThatStillCount) {
     EXPECT_EQ(entries_of("Q       ", 5), (Entries{{"no line feed", {1, 1, 1}}}));
 }
 
+// Every entry of the tally model with its counts, in list order.
+std::string model_text() {
+    std::string text;
+    for (QuestionnaireTally* t = tally_list.head; t; t = t->next)
+        for (int q = 0; q < tally_questions; ++q)
+            for (AnswerTally* e = t->answer_head[q]; e; e = e->next)
+                text += std::string(t->name) + "|" + std::to_string(q) + "|" + e->text + "|" +
+                        std::to_string(e->total) + "," + std::to_string(e->male) + "," +
+                        std::to_string(e->paid) + "\n";
+    return text;
+}
+
+// The plain road: every line copied by read_line_backwards, its tabs expanded,
+// scanned and looked up on its own.
+void count_line_by_line() {
+    BackwardFile file = open_backwards("qorprsps.txt");
+    while (read_line_backwards(line_buffer, line_buffer_size, file)) {
+        expand_tabs(line_buffer, line_buffer_size);
+        std::size_t length = std::strlen(line_buffer);
+        if (length <= 8) continue;
+        ResponseFields f;
+        int count = scan_response_line(line_buffer, f);
+        ASSERT_TRUE((count == 4 || count == 5) && f.number >= 1 && f.number <= 20) << line_buffer;
+        char sex = count == 5 ? f.sex[0] : ' ';
+        char payment = count == 5 ? f.payment[0] : f.sex[0];
+        QuestionnaireTally* tally = find_or_add_questionnaire(f.name);
+        if (user_seen(tally, f.user_id)) continue;
+        AnswerTally* entry =
+            find_or_add_answer(tally, f.number - 1, length > 45 ? line_buffer + 45 : "");
+        ++entry->total;
+        entry->male += sex != 'F';
+        entry->paid += payment == 'P';
+        if (f.number == 1) add_seen_user(tally, f.user_id);
+    }
+    close_backwards(file);
+}
+
+TEST(ReadResponses, CountsAsTheLineByLineRoadOnRandomFiles) {
+    ScratchDirectory scratch;
+    std::mt19937 random(11);
+    const char* const answers[] = {"yes", "Y", "no", "n*", "pizza", "PIZZA", "a@", "", "x\ty"};
+    const char* const ends[] = {"\n", "\r\n", "\r\r\n"};
+    std::string bytes;
+    while (bytes.size() < 2 * backward_block_size + 5000) {
+        std::string name = random() % 2 ? "FOOD" : "Pets";
+        std::string user = "U" + std::to_string(random() % 300);
+        int questions = 1 + static_cast<int>(random() % 4);
+        for (int q = 1; q <= questions; ++q) {
+            std::string line = response(name.c_str(), q, user.c_str(), random() % 2 ? "M P" : "F F",
+                                        answers[random() % 9]);
+            line.pop_back();
+            switch (random() % 40) {
+            case 0:
+                line.insert(20, 1, '\t');
+                break; // tab in the padding
+            case 1:
+                line.insert(45, 1, '\0');
+                break; // NUL in the answer
+            case 2:
+                line.insert(30, "\r");
+                break; // CR inside
+            case 3:
+                line += std::string(300, 'L');
+                break; // cut at 254
+            case 4:
+                line = "short";
+                break; // passed over
+            }
+            bytes += line + ends[random() % 3];
+        }
+    }
+    write_file("qorprsps.txt", bytes);
+    count_line_by_line();
+    std::string want = model_text();
+    reset_tally_model();
+    read_responses();
+    EXPECT_EQ(model_text(), want);
+}
+
 TEST(ReadResponses, BadLinesAndMissingFilesEndInTheErrorWindow) {
     ScratchDirectory scratch;
     const std::string bad[] = {
