@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/files.h"
@@ -16,8 +17,8 @@ constexpr std::int64_t lines_per_page = 52;
 constexpr std::size_t flush_size = 1 << 20;
 
 platform::Replacement report_file;
-constexpr std::size_t longest_put = 512;    // texts given to put are shorter
-char pending[flush_size + 2 * longest_put]; // not yet written, line ends already CR LF
+constexpr std::size_t longest_put = 512; // texts given to put are shorter
+char* pending;                           // not yet written, line ends already CR LF
 std::size_t pending_size;
 std::int64_t page_number;
 std::int64_t lines_left;
@@ -182,6 +183,7 @@ void write_report() {
     if (!platform::begin_replacement("QORPLRPT.TXT", report_file))
         show_error_and_exit("  Can't open QORPLRPT.TXT!");
     page_number = 0;
+    pending = static_cast<char*>(allocate_or_error(flush_size + 2 * longest_put));
     pending_size = 0;
     for (const QuestionnaireTally* tally = tally_list.head; tally; tally = tally->next) {
         page_heading(0);
@@ -189,6 +191,7 @@ void write_report() {
             question_block(*tally, question);
     }
     flush_pending();
+    std::free(pending);
     if (!platform::commit_replacement(report_file))
         show_error_and_exit("  Can't write QORPLRPT.TXT!");
 }
