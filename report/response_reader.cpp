@@ -1,6 +1,7 @@
 #include "report/response_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -118,7 +119,16 @@ constexpr std::uint64_t byte_ones = 0x0101010101010101ULL;
 
 const char* skip_spaces(const char* s, const char* end) {
     // User-IDs are padded with blanks: eight at a time first.
-    while (end - s >= 8 && load_word(s) == ' ' * byte_ones) s += 8;
+    while (end - s >= 8) {
+        std::uint64_t others = load_word(s) ^ ' ' * byte_ones;
+        if (others != 0) {
+            // The blanks before the first other byte (the lowest one in memory order).
+            if constexpr (std::endian::native == std::endian::little)
+                s += std::countr_zero(others) / 8;
+            break;
+        }
+        s += 8;
+    }
     while (s < end && is_c_space(*s)) ++s;
     return s;
 }
@@ -178,9 +188,10 @@ struct FieldsInLine {
     char fifth;
 };
 
-// Scans [line, end), which holds no NUL, as "%8c%d%29s%1s%1s"; see
-// scan_response_line.
-int scan_fields(const char* line, const char* end, FieldsInLine& fields) {
+// Scans [line, end), which holds no NUL, as "%8c%d%29s%1s" (the fifth field is
+// left to scan_fifth, from rest on): the count of fields converted, or -1 for an
+// empty line.
+int scan_four_fields(const char* line, const char* end, FieldsInLine& fields, const char*& rest) {
     if (line == end) return -1;
     const char* s = end - line > 8 ? line + 8 : end;
     if (skip_spaces(s, end) == end || !scan_number(s, end, fields.number)) return 1;
@@ -189,18 +200,25 @@ int scan_fields(const char* line, const char* end, FieldsInLine& fields) {
     std::size_t length;
     if (!find_word(s, end, 1, word, length)) return 3;
     fields.fourth = *word;
-    if (!find_word(s, end, 1, word, length)) return 4;
+    rest = s;
+    return 4;
+}
+
+// 5 when a fifth field follows the fourth, else 4.
+int scan_fifth(const char* rest, const char* end, FieldsInLine& fields) {
+    const char* word;
+    std::size_t length;
+    if (!find_word(rest, end, 1, word, length)) return 4;
     fields.fifth = *word;
     return 5;
 }
 
-// The first 11 characters of the line after "Reading ".
-void show_line_start(const char* line, std::size_t length) {
-    char start[12];
-    std::size_t shown = length < 11 ? length : 11;
-    std::memcpy(start, line, shown);
-    start[shown] = 0;
-    show_progress(start);
+// Scans [line, end), which holds no NUL, as "%8c%d%29s%1s%1s"; see
+// scan_response_line.
+int scan_fields(const char* line, const char* end, FieldsInLine& fields) {
+    const char* rest;
+    int count = scan_four_fields(line, end, fields, rest);
+    return count == 4 ? scan_fifth(rest, end, fields) : count;
 }
 
 // The questionnaire and user of the last line found already counted: the lines
@@ -226,25 +244,45 @@ void remember_seen(const char* line, const FieldsInLine& fields, QuestionnaireTa
     last_seen.tally = tally;
 }
 
+// The questionnaire of the last line looked up: lines of one questionnaire come
+// in runs.
+struct LastQuestionnaire {
+    std::uint64_t name;        // the line's first eight bytes
+    QuestionnaireTally* tally; // null: none yet
+};
+LastQuestionnaire last_questionnaire;
+
+QuestionnaireTally* questionnaire_of(const char* line) {
+    std::uint64_t name = load_word(line);
+    if (last_questionnaire.tally != nullptr && last_questionnaire.name == name)
+        return last_questionnaire.tally;
+    char text[9] = {};
+    std::memcpy(text, line, 8);
+    last_questionnaire = {name, find_or_add_questionnaire(text)};
+    return last_questionnaire.tally;
+}
+
 // The line holds no NUL or CR and its tabs are expanded; length is at most 254.
 void count_response_line(const char* line, std::size_t length) {
     if (length <= 8) return;
-    show_line_start(line, length);
+    show_progress(line, length < 11 ? length : 11); // after "Reading "
     FieldsInLine fields;
-    int count = scan_fields(line, line + length, fields);
-    if ((count != 5 && count != 4) || fields.number < 1 || fields.number > 20)
+    const char* rest;
+    if (scan_four_fields(line, line + length, fields, rest) != 4 || fields.number < 1 ||
+        fields.number > 20)
         show_error_and_exit("   Bad QORPRSPS.TXT file!");
-    char sex = count == 5 ? fields.fourth : ' ';
-    char payment = count == 5 ? fields.fifth : fields.fourth;
-    int question = fields.number - 1;
+    // The line is sound with four fields or five: an already counted user's
+    // line is passed over without looking for the fifth.
     if (same_as_last_seen(line, fields)) return;
-    char name[9] = {};
-    std::memcpy(name, line, 8);
-    QuestionnaireTally* tally = find_or_add_questionnaire(name);
+    QuestionnaireTally* tally = questionnaire_of(line);
     if (user_seen(tally, fields.user_id, fields.user_id_length)) {
         remember_seen(line, fields, tally);
         return;
     }
+    int count = scan_fifth(rest, line + length, fields);
+    char sex = count == 5 ? fields.fourth : ' ';
+    char payment = count == 5 ? fields.fifth : fields.fourth;
+    int question = fields.number - 1;
     char answer[line_buffer_size];
     std::size_t answer_length = length > 45 ? length - 45 : 0;
     std::memcpy(answer, line + 45, answer_length);
@@ -356,6 +394,7 @@ int scan_response_line(const char* line, ResponseFields& fields) {
 void read_responses() {
     force_new_answers = false;
     last_seen = LastSeen{};
+    last_questionnaire = LastQuestionnaire{};
     BackwardFile file = open_backwards("qorprsps.txt");
     while (count_previous_line(file)) continue;
     close_backwards(file);

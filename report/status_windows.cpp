@@ -1,5 +1,8 @@
 #include "report/status_windows.h"
 
+#include <bit>
+#include <cstring>
+
 #include "console/screen_images.h"
 #include "console/screen_output.h"
 #include "console/text_output.h"
@@ -8,6 +11,7 @@
 #include "platform/program_exit.h"
 #include "platform/screen.h"
 #include "report/program.h"
+#include "report/response_reader.h"
 #include "support/exit_status.h"
 #include "widgets/keyboard.h"
 
@@ -19,35 +23,61 @@ void show_reading_window() {
 
 namespace {
 
-// Writes the text into the cells from the cursor on when printing it would do no
-// more than that (no control character to act on, no wrap at the window's edge),
-// leaving the cursor and the output position where printing leaves them.
-bool put_plain_text(const char* text) {
+constexpr int progress_column = 38;
+constexpr int progress_row = 10;
+
+// True when printing the text would act on a control character.
+bool has_control(const char* text, std::size_t length) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    std::size_t i = 0;
+    // Eight at a time while no byte is below 14 (the test may also fire on a
+    // byte just above a low one; the byte loop then decides).
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text + i, sizeof word);
+        if (((word - 14 * ones) & ~word & 0x80 * ones) != 0) break;
+    }
+    for (; i < length; ++i) {
+        auto c = static_cast<std::uint8_t>(text[i]);
+        if (c <= '\r' && (c == '\n' || c == '\a' || c == '\r' || c == '\f' || c == '\b'))
+            return true;
+    }
+    return false;
+}
+
+// Writes the text into the cells at the progress place when printing it there
+// would do no more than that (no control character to act on, no wrap at the
+// window's edge), leaving the cursor and the output position where printing
+// leaves them.
+bool put_plain_text(const char* text, std::size_t length) {
     if ((console.escape_state & 0x01) == 0) return false;
-    int column = get_cursor_column();
-    int row = get_cursor_row();
-    int length = 0;
-    for (; text[length] != 0; ++length) {
-        if (static_cast<std::uint8_t>(text[length]) > '\r') continue;
-        switch (text[length]) {
-        case '\n':
-        case '\a':
-        case '\r':
-        case '\f':
-        case '\b':
-            return false;
+    int right = console.window.right < screen_columns ? console.window.right : screen_columns;
+    if (right < progress_column || length > static_cast<std::size_t>(right - progress_column) ||
+        has_control(text, length))
+        return false;
+    std::uint8_t* cell = get_video_memory() + (progress_row * screen_columns + progress_column) * 2;
+    std::uint8_t attribute = console.attribute;
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four cells at a time: the characters spread to every other byte, the
+        // attribute in the bytes between.
+        std::uint64_t attributes = attribute * 0x0100010001000100ULL;
+        for (; i + 4 <= length; i += 4) {
+            std::uint32_t four;
+            std::memcpy(&four, text + i, sizeof four);
+            std::uint64_t x = four;
+            x = (x | x << 16) & 0x0000FFFF0000FFFFULL;
+            x = (x | x << 8) & 0x00FF00FF00FF00FFULL;
+            x |= attributes;
+            std::memcpy(cell + 2 * i, &x, sizeof x);
         }
     }
-    if (row >= screen_rows || column + length > console.window.right ||
-        column + length > screen_columns)
-        return false;
-    std::uint8_t* cell = get_video_memory() + (row * screen_columns + column) * 2;
-    for (int i = 0; i < length; ++i) {
+    for (; i < length; ++i) {
         cell[2 * i] = static_cast<std::uint8_t>(text[i]);
-        cell[2 * i + 1] = console.attribute;
+        cell[2 * i + 1] = attribute;
     }
-    output.column = static_cast<std::uint8_t>(column + length);
-    output.row = static_cast<std::uint8_t>(row);
+    output.column = static_cast<std::uint8_t>(progress_column + length);
+    output.row = static_cast<std::uint8_t>(progress_row);
     move_cursor(output.column, output.row);
     platform::screen_changed();
     return true;
@@ -58,8 +88,19 @@ bool put_plain_text(const char* text) {
 // Just after "Reading " in the window; a shorter text leaves the end of the
 // previous one standing.
 void show_progress(const char* text) {
-    move_cursor(38, 10);
-    if (!put_plain_text(text)) screen_printf("%s", text);
+    if (put_plain_text(text, std::strlen(text))) return;
+    move_cursor(progress_column, progress_row);
+    screen_printf("%s", text);
+}
+
+void show_progress(const char* text, std::size_t length) {
+    if (put_plain_text(text, length)) return;
+    char copy[line_buffer_size];
+    if (length >= sizeof copy) length = sizeof copy - 1;
+    std::memcpy(copy, text, length);
+    copy[length] = 0;
+    move_cursor(progress_column, progress_row);
+    screen_printf("%s", copy);
 }
 
 void show_generating_window() {

@@ -1,8 +1,12 @@
 // The status windows of a report run and the error window.
 #pragma once
 
+#include <cstddef>
+
 void show_reading_window();
 void show_progress(const char* text);
+// The same for the first length characters of text, none of them a NUL.
+void show_progress(const char* text, std::size_t length);
 void show_generating_window();
 
 // Shows the message, waits for a key, shuts down and exits with status 1.

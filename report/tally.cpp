@@ -167,6 +167,8 @@ void index_answer(AnswerIndex& index, AnswerTally* entry) {
             index.wildcards = grown;
             index.wildcard_capacity = capacity;
         }
+        auto first = static_cast<unsigned char>(entry->text[0]);
+        entry->pattern_start = first == '*' || first == '@' ? 0 : ascii_lower(first);
         index.wildcards[index.wildcard_count++] = entry;
         return;
     }
@@ -229,8 +231,12 @@ AnswerTally* find_answer(QuestionnaireTally* tally, int question, const char* an
         const char* text = static_cast<AnswerTally*>(record)->text;
         return text[length] == 0 && equal_folded(text, answer, length);
     }));
+    if (found != nullptr && found->unmatched_before) return found;
     std::uint32_t before = found != nullptr ? found->order : index.count;
+    unsigned char answer_start = ascii_lower(static_cast<unsigned char>(answer[0]));
     for (std::uint32_t i = 0; i < index.wildcard_count && index.wildcards[i]->order < before; ++i) {
+        unsigned char start = index.wildcards[i]->pattern_start;
+        if (start != 0 && start != answer_start) continue;
         if (wildcard_match(answer, index.wildcards[i]->text)) {
             found = index.wildcards[i];
             break;
@@ -247,6 +253,7 @@ AnswerTally* find_or_add_answer(QuestionnaireTally* tally, int question, const c
         if (AnswerTally* found = find_answer(tally, question, text)) return found;
     auto entry = static_cast<AnswerTally*>(zeroed_storage(sizeof(AnswerTally)));
     entry->text = stored_copy(text, std::strlen(text));
+    entry->unmatched_before = !force_new_answers;
     if (tally->answer_tail[question] == nullptr)
         tally->answer_head[question] = entry;
     else

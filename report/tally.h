@@ -27,6 +27,12 @@ struct AnswerTally {
     std::int64_t male;   // responses whose sex code is not "F"
     std::int64_t paid;   // responses whose payment code is "P"
     std::uint32_t order; // place in its question's list, from 0
+    // Made for an answer that no earlier entry matched: it is the first match of
+    // every answer equal to its text ignoring case.
+    bool unmatched_before;
+    // For a text with '*' or '@': its first character folded to lower case when
+    // that must be the answer's first (no '*' or '@' there), else 0.
+    unsigned char pattern_start;
 };
 
 // Finds the first entry of a question's list that matches an answer without
