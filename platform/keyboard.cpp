@@ -4,21 +4,23 @@
 #include "platform/terminal.h"
 #include "support/exit_status.h"
 
-#include <deque>
+#include <cstddef>
+#include <vector>
 
 namespace platform {
 namespace {
 
-std::deque<std::uint16_t> queued_keys;
+// Keys queued ahead, and the next one to hand out. An empty vector holds no
+// memory, so a run without queued keys never allocates here (the out-of-memory
+// report reads a key too).
+std::vector<std::uint16_t> queued_keys;
+std::size_t next_queued = 0;
 
 } // namespace
 
 std::uint16_t wait_key() {
-    if (!queued_keys.empty()) {
-        const std::uint16_t key = queued_keys.front();
-        queued_keys.pop_front();
-        return key;
-    }
+    if (next_queued < queued_keys.size()) return queued_keys[next_queued++];
+    clear_queued_keys();
     if (!terminal::active()) return 27;
     const int key = terminal::read_key();
     // The terminal has gone away: nobody can answer, so the run ends here
@@ -37,6 +39,7 @@ void queue_key(std::uint16_t key) {
 
 void clear_queued_keys() {
     queued_keys.clear();
+    next_queued = 0;
 }
 
 } // namespace platform

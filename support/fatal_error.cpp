@@ -15,7 +15,6 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <string>
 
 namespace {
 
@@ -28,25 +27,22 @@ constexpr int text_left = 12, text_top = 10, text_right = 70, text_bottom = 14;
 
 std::int16_t nesting_count = 0;
 
-std::string format_text(const char* format, va_list arguments) {
+// The report may run because memory is exhausted, so its message is formatted
+// into a static text; a longer message is cut.
+char message_text[4096];
+
+const char* format_text(const char* format, va_list arguments) {
     va_list copy;
     va_copy(copy, arguments);
-    char small[256];
-    const int length = std::vsnprintf(small, sizeof small, format, copy);
+    if (std::vsnprintf(message_text, sizeof message_text, format, copy) < 0) message_text[0] = '\0';
     va_end(copy);
-    if (length < 0) return {};
-    if (static_cast<std::size_t>(length) < sizeof small) return small;
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    va_copy(copy, arguments);
-    std::vsnprintf(text.data(), text.size(), format, copy);
-    va_end(copy);
-    text.pop_back();
-    return text;
+    return message_text;
 }
 
 // Writes a text to the log with every line feed as CR LF, as a DOS text file.
-void write_log_text(std::FILE* log, const std::string& text) {
-    for (char c : text) {
+void write_log_text(std::FILE* log, const char* text) {
+    for (; *text != '\0'; ++text) {
+        const char c = *text;
         if (c == '\n') std::fputc('\r', log);
         std::fputc(c, log);
     }
@@ -83,7 +79,7 @@ void show_box(bool blink) {
     show_window_at(&box, 0, 0, 66, 8, box_column, box_row);
 }
 
-void log_entry(const std::string& message) {
+void log_entry(const char* message) {
     std::FILE* log = platform::open_file(log_name, "ab");
     if (log == nullptr) {
         screen_printf("(Can't open CATASTRO.TXT)\n");
@@ -115,10 +111,10 @@ void report_body(bool blink, const char* format, va_list arguments) {
     move_cursor(text_left, text_top);
     set_attribute(0x4F);
     screen_printf("%s %s\n", date_text(packed_date_today()), time_text(packed_time_now()));
-    const std::string message = format_text(format, arguments);
+    const char* message = format_text(format, arguments);
     screen_vprintf(format, arguments);
     screen_printf("\n");
-    platform::report_error_text(message.c_str());
+    platform::report_error_text(message);
     log_entry(message);
     if (nesting_count == 1) log_context();
 }

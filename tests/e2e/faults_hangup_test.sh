@@ -6,25 +6,13 @@
 # Arguments: the qorplrpt binary and its directory.
 set -uo pipefail
 
-binary=$(realpath "$1")
-here=$(cd "$(dirname "$0")" && pwd)
-board=$here/../../examples/board
-command -v tmux >/dev/null || { echo "FAIL: tmux is needed for this test" >&2; exit 1; }
-
-work=$(mktemp -d)
-socket=$work/tmux.sock
-export LC_ALL=C.UTF-8
-unset NO_COLOR TMUX
-tm() { tmux -S "$socket" "$@"; }
-trap 'tm kill-server 2>/dev/null; rm -rf "$work"' EXIT
+source "$(dirname "$0")/tmux_harness.sh" "$1"
 
 failures=0
 fail() {
     echo "FAIL: $*" >&2
     failures=$((failures + 1))
 }
-
-screen() { tm capture-pane -p -t qorp 2>/dev/null; }
 
 wait_for() {
     local deadline=$((SECONDS + 15))
@@ -35,7 +23,7 @@ wait_for() {
 }
 
 # Starts the program in a fresh copy of the sample board with a template file.
-start_program() {
+start_in_copy() {
     tm kill-server 2>/dev/null
     dir=$work/$1
     rm -rf "$dir" && cp -R "$board" "$dir"
@@ -61,12 +49,12 @@ check_untouched() {
 }
 
 # The session closes while the main menu waits.
-start_program menu
+start_in_copy menu
 wait_for "Generate a report to disk" && tm kill-session -t qorp
 check_untouched "session closed at the main menu"
 
 # A hang-up signal in the template editor, with a changed pattern not yet saved.
-start_program editor
+start_in_copy editor
 if wait_for "Configure report template"; then
     tm send-keys -t qorp Down Enter
     wait_for "Pick one to configure" && tm send-keys -t qorp Enter
@@ -76,7 +64,7 @@ fi
 check_untouched "hang-up in the template editor"
 
 # The session closes on the help window of the editor.
-start_program help
+start_in_copy help
 if wait_for "Configure report template"; then
     tm send-keys -t qorp Down Enter
     wait_for "Pick one to configure" && tm send-keys -t qorp Enter
