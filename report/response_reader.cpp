@@ -46,11 +46,25 @@ void read_exactly(const BackwardFile& file, char* destination, std::int64_t size
     }
 }
 
+// True when no line lying whole in the bytes needs a change but its final CR.
+bool is_plain_block(const char* data, std::int64_t size) {
+    if (size == 0) return true;
+    unsigned char bad = 0;
+    for (std::int64_t i = 0; i + 1 < size; ++i) {
+        unsigned char c = data[i];
+        bad |= (c == 0) | (c == '\t') | ((c == '\r') & (data[i + 1] != '\n'));
+    }
+    unsigned char last = data[size - 1];
+    bad |= (last == 0) | (last == '\t') | (last == '\r');
+    return bad == 0;
+}
+
 void load_block_ending_at(BackwardFile& file, std::int64_t end) {
     std::int64_t start = end > backward_block_size ? end - backward_block_size : 0;
     read_exactly(file, file.block, end - start, start);
     file.block_start = start;
     file.block_length = end - start;
+    file.plain_block = is_plain_block(file.block, file.block_length);
 }
 
 bool in_block(const BackwardFile& file, std::int64_t offset) {
@@ -144,7 +158,13 @@ bool find_word(const char*& s, const char* end, std::size_t width, const char*& 
     // Eight at a time while no byte is below 33 and so none can be a space.
     while (limit - s >= 8) {
         std::uint64_t bytes = load_word(s);
-        if (((bytes - 33 * byte_ones) & ~bytes & 0x80 * byte_ones) != 0) break;
+        std::uint64_t low = (bytes - 33 * byte_ones) & ~bytes & 0x80 * byte_ones;
+        if (low != 0) {
+            // The lowest flag in memory order is the first byte below 33.
+            if constexpr (std::endian::native == std::endian::little)
+                s += std::countr_zero(low) / 8;
+            break;
+        }
         s += 8;
     }
     while (s < limit && !is_c_space(*s)) ++s;
@@ -323,7 +343,7 @@ bool count_previous_line(BackwardFile& file) {
         const char* data = file.block + (start - file.block_start);
         auto size = static_cast<std::size_t>(end - start);
         if (size > 0 && data[size - 1] == '\r') --size;
-        if (size < line_buffer_size && is_plain(data, size)) {
+        if (size < line_buffer_size && (file.plain_block || is_plain(data, size))) {
             count_response_line(data, size);
             return true;
         }

@@ -25,6 +25,7 @@ struct BackwardFile {
     std::int64_t block_start; // file offset of block[0]
     std::int64_t block_length;
     char* block;
+    bool plain_block; // no NUL or tab in the block, and a line feed after every CR
 };
 
 constexpr std::int64_t backward_block_size = 1 << 20;

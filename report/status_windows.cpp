@@ -1,6 +1,5 @@
 #include "report/status_windows.h"
 
-#include <bit>
 #include <cstring>
 
 #include "console/screen_images.h"
@@ -29,20 +28,38 @@ constexpr int progress_row = 10;
 // True when printing the text would act on a control character.
 bool has_control(const char* text, std::size_t length) {
     constexpr std::uint64_t ones = 0x0101010101010101ULL;
-    std::size_t i = 0;
-    // Eight at a time while no byte is below 14 (the test may also fire on a
-    // byte just above a low one; the byte loop then decides).
-    for (; i + 8 <= length; i += 8) {
+    auto has_low_byte = [&](const char* at) {
         std::uint64_t word;
-        std::memcpy(&word, text + i, sizeof word);
-        if (((word - 14 * ones) & ~word & 0x80 * ones) != 0) break;
-    }
-    for (; i < length; ++i) {
+        std::memcpy(&word, at, sizeof word);
+        return ((word - 14 * ones) & ~word & 0x80 * ones) != 0;
+    };
+    // Eight bytes at each end: no byte below 14 means no control character (the
+    // test may also fire on a byte just above a low one; the byte loop decides).
+    if (length >= 8 && length <= 16 && !has_low_byte(text) && !has_low_byte(text + length - 8))
+        return false;
+    for (std::size_t i = 0; i < length; ++i) {
         auto c = static_cast<std::uint8_t>(text[i]);
         if (c <= '\r' && (c == '\n' || c == '\a' || c == '\r' || c == '\f' || c == '\b'))
             return true;
     }
     return false;
+}
+
+// The usual progress text: the first 11 characters of a line.
+constexpr std::size_t progress_width = 11;
+
+// Each of the n characters with the attribute above it; a fixed n lets the
+// copies be a few plain moves.
+template <std::size_t n>
+void put_cells(std::uint8_t* cell, const char* text, std::uint8_t attribute) {
+    char characters[n];
+    std::memcpy(characters, text, n);
+    std::uint8_t cells[2 * n];
+    for (std::size_t i = 0; i < n; ++i) {
+        cells[2 * i] = static_cast<std::uint8_t>(characters[i]);
+        cells[2 * i + 1] = attribute;
+    }
+    std::memcpy(cell, cells, sizeof cells);
 }
 
 // Writes the text into the cells at the progress place when printing it there
@@ -56,26 +73,11 @@ bool put_plain_text(const char* text, std::size_t length) {
         has_control(text, length))
         return false;
     std::uint8_t* cell = get_video_memory() + (progress_row * screen_columns + progress_column) * 2;
-    std::uint8_t attribute = console.attribute;
-    std::size_t i = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        // Four cells at a time: the characters spread to every other byte, the
-        // attribute in the bytes between.
-        std::uint64_t attributes = attribute * 0x0100010001000100ULL;
-        for (; i + 4 <= length; i += 4) {
-            std::uint32_t four;
-            std::memcpy(&four, text + i, sizeof four);
-            std::uint64_t x = four;
-            x = (x | x << 16) & 0x0000FFFF0000FFFFULL;
-            x = (x | x << 8) & 0x00FF00FF00FF00FFULL;
-            x |= attributes;
-            std::memcpy(cell + 2 * i, &x, sizeof x);
-        }
-    }
-    for (; i < length; ++i) {
-        cell[2 * i] = static_cast<std::uint8_t>(text[i]);
-        cell[2 * i + 1] = attribute;
-    }
+    if (length == progress_width)
+        put_cells<progress_width>(cell, text, console.attribute);
+    else
+        for (std::size_t i = 0; i < length; ++i)
+            put_cells<1>(cell + 2 * i, text + i, console.attribute);
     output.column = static_cast<std::uint8_t>(progress_column + length);
     output.row = static_cast<std::uint8_t>(progress_row);
     move_cursor(output.column, output.row);

@@ -283,41 +283,47 @@ TEST(ReadResponses, CountsAsTheLineByLineRoadOnRandomFiles) {
     std::mt19937 random(11);
     const char* const answers[] = {"yes", "Y", "no", "n*", "pizza", "PIZZA", "a@", "", "x\ty"};
     const char* const ends[] = {"\n", "\r\n", "\r\r\n"};
-    std::string bytes;
-    while (bytes.size() < 2 * backward_block_size + 5000) {
-        std::string name = random() % 2 ? "FOOD" : "Pets";
-        std::string user = "U" + std::to_string(random() % 300);
-        int questions = 1 + static_cast<int>(random() % 4);
-        for (int q = 1; q <= questions; ++q) {
-            std::string line = response(name.c_str(), q, user.c_str(), random() % 2 ? "M P" : "F F",
-                                        answers[random() % 9]);
-            line.pop_back();
-            switch (random() % 40) {
-            case 0:
-                line.insert(20, 1, '\t');
-                break; // tab in the padding
-            case 1:
-                line.insert(45, 1, '\0');
-                break; // NUL in the answer
-            case 2:
-                line.insert(30, "\r");
-                break; // CR inside
-            case 3:
-                line += std::string(300, 'L');
-                break; // cut at 254
-            case 4:
-                line = "short";
-                break; // passed over
+    // Faulty bytes in every block, then only in the last line (blocks without
+    // any are read straight from the block).
+    for (bool everywhere : {true, false}) {
+        std::string bytes;
+        while (bytes.size() < 2 * backward_block_size + 5000) {
+            std::string name = random() % 2 ? "FOOD" : "Pets";
+            std::string user = "U" + std::to_string(random() % 300);
+            int questions = 1 + static_cast<int>(random() % 4);
+            for (int q = 1; q <= questions; ++q) {
+                std::string line = response(name.c_str(), q, user.c_str(),
+                                            random() % 2 ? "M P" : "F F", answers[random() % 9]);
+                line.pop_back();
+                switch (everywhere ? random() % 40 : 9) {
+                case 0:
+                    line.insert(20, 1, '\t');
+                    break; // tab in the padding
+                case 1:
+                    line.insert(45, 1, '\0');
+                    break; // NUL in the answer
+                case 2:
+                    line.insert(30, "\r");
+                    break; // CR inside
+                case 3:
+                    line += std::string(300, 'L');
+                    break; // cut at 254
+                case 4:
+                    line = "short";
+                    break; // passed over
+                }
+                bytes += line + ends[random() % (everywhere ? 3 : 2)];
             }
-            bytes += line + ends[random() % 3];
         }
+        if (!everywhere) bytes += response("FOOD", 1, "U7", "M P", "x\ty\r");
+        write_file("qorprsps.txt", bytes);
+        reset_tally_model();
+        count_line_by_line();
+        std::string want = model_text();
+        reset_tally_model();
+        read_responses();
+        EXPECT_EQ(model_text(), want) << (everywhere ? "faults everywhere" : "faults at the end");
     }
-    write_file("qorprsps.txt", bytes);
-    count_line_by_line();
-    std::string want = model_text();
-    reset_tally_model();
-    read_responses();
-    EXPECT_EQ(model_text(), want);
 }
 
 TEST(ReadResponses, BadLinesAndMissingFilesEndInTheErrorWindow) {
