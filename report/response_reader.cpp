@@ -208,10 +208,95 @@ struct FieldsInLine {
     char fifth;
 };
 
+// One bit per byte, bit i for byte i in memory order, from a word with flags in
+// the bytes' high bits.
+std::uint32_t byte_bits(std::uint64_t flags) {
+    return static_cast<std::uint32_t>(((flags >> 7) * 0x0102040810204080ULL) >> 56);
+}
+
+// Flags the bytes of the word that are 33 or more (so no space), exactly.
+std::uint64_t above_blank(std::uint64_t word) {
+    return (((word & 0x7f * byte_ones) + (0x80 - 33) * byte_ones) | word) & 0x80 * byte_ones;
+}
+
+// Flags the bytes of the word that are blanks, exactly.
+std::uint64_t blanks(std::uint64_t word) {
+    std::uint64_t others = word ^ ' ' * byte_ones;
+    return ~(((others & 0x7f * byte_ones) + 0x7f * byte_ones) | others) & 0x80 * byte_ones;
+}
+
+// Checks columns 11 to 43 of a line with at least 44 characters: a user-ID of 1
+// to 29 characters from column 11, blanks up to column 40, the fourth field in
+// column 41 (or, after blanks, in 43). Finds the fields there when they are so.
+bool check_usual_columns(const char* line, FieldsInLine& fields, const char*& rest) {
+    // Bit i for column 11 + i, columns 11 to 42.
+    std::uint32_t word_bytes = 0, blank_bytes = 0;
+    for (int k = 0; k < 4; ++k) {
+        std::uint64_t word = load_word(line + 11 + 8 * k);
+        word_bytes |= byte_bits(above_blank(word)) << 8 * k;
+        blank_bytes |= byte_bits(blanks(word)) << 8 * k;
+    }
+    constexpr std::uint32_t id_columns = (1u << 30) - 1;
+    std::uint32_t id_blanks = blank_bytes & id_columns;
+    if (id_blanks == 0) return false;
+    int id_length = std::countr_zero(id_blanks);
+    if ((word_bytes & id_columns) != (1u << id_length) - 1 ||
+        ((word_bytes | blank_bytes) & id_columns) != id_columns || id_length == 0)
+        return false;
+    if ((word_bytes >> 30 & 1) != 0) {
+        fields.fourth = line[41];
+        rest = line + 42;
+    } else if ((blank_bytes >> 30) == 3 && static_cast<unsigned char>(line[43]) > ' ') {
+        fields.fourth = line[43];
+        rest = line + 44;
+    } else {
+        return false;
+    }
+    fields.user_id = line + 11;
+    fields.user_id_length = static_cast<std::size_t>(id_length);
+    return true;
+}
+
+// Columns 11 to 43 of the last line found in the usual layout, and where its
+// fields stood: the lines of one visit repeat them.
+struct LastUsual {
+    std::uint64_t columns[5]; // from columns 11, 19, 27, 35 and 36
+    std::size_t id_length;    // 0: none yet
+    std::ptrdiff_t rest;      // offset just past the fourth field
+};
+LastUsual last_usual;
+
+// The usual layout, checked with a few word-wide operations: two digits in
+// columns 8 and 9, a blank, and columns 11 to 43 as check_usual_columns wants
+// them. Scans as scan_four_fields and returns true when the line is laid out
+// so; false leaves the line to the exact scanner.
+bool scan_usual_layout(const char* line, const char* end, FieldsInLine& fields, const char*& rest) {
+    if constexpr (std::endian::native != std::endian::little) return false;
+    if (end - line < 44 || !is_digit(line[8]) || !is_digit(line[9]) || line[10] != ' ')
+        return false;
+    fields.number = (line[8] - '0') * 10 + (line[9] - '0');
+    std::uint64_t columns[5] = {load_word(line + 11), load_word(line + 19), load_word(line + 27),
+                                load_word(line + 35), load_word(line + 36)};
+    if (last_usual.id_length != 0 &&
+        std::memcmp(columns, last_usual.columns, sizeof columns) == 0) {
+        fields.user_id = line + 11;
+        fields.user_id_length = last_usual.id_length;
+        fields.fourth = line[last_usual.rest - 1];
+        rest = line + last_usual.rest;
+        return true;
+    }
+    if (!check_usual_columns(line, fields, rest)) return false;
+    std::memcpy(last_usual.columns, columns, sizeof columns);
+    last_usual.id_length = fields.user_id_length;
+    last_usual.rest = rest - line;
+    return true;
+}
+
 // Scans [line, end), which holds no NUL, as "%8c%d%29s%1s" (the fifth field is
 // left to scan_fifth, from rest on): the count of fields converted, or -1 for an
 // empty line.
 int scan_four_fields(const char* line, const char* end, FieldsInLine& fields, const char*& rest) {
+    if (scan_usual_layout(line, end, fields, rest)) return 4;
     if (line == end) return -1;
     const char* s = end - line > 8 ? line + 8 : end;
     if (skip_spaces(s, end) == end || !scan_number(s, end, fields.number)) return 1;
@@ -415,6 +500,7 @@ void read_responses() {
     force_new_answers = false;
     last_seen = LastSeen{};
     last_questionnaire = LastQuestionnaire{};
+    last_usual = LastUsual{};
     BackwardFile file = open_backwards("qorprsps.txt");
     while (count_previous_line(file)) continue;
     close_backwards(file);

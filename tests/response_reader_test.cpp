@@ -168,10 +168,34 @@ std::string random_response_line(std::mt19937& random) {
     return line;
 }
 
+// A line in the usual columns (the scanner's word-wide path), with a few bytes
+// around the fields changed and sometimes cut short; or, as the lines of one
+// visit, the previous one with one byte changed.
+std::string random_usual_line(std::mt19937& random, const std::string& previous) {
+    if (previous.size() > 44 && random() % 2) {
+        std::string line = previous;
+        line[8 + random() % (line.size() - 8)] = " \vAz0\x80"[random() % 6];
+        return line;
+    }
+    static const char* const codes[] = {"M P", "F F", "  P", "M  ", "   ", "MP ", "M P "};
+    std::string user(random() % 32, 'U');
+    for (char& c : user) c = "Ab9_\x80\xff!"[random() % 7];
+    char text[300];
+    std::snprintf(text, sizeof text, "SYSOPPOL%02d %-30s%s %s", static_cast<int>(random() % 100),
+                  user.c_str(), codes[random() % 7], random() % 2 ? "yes" : "");
+    std::string line = text;
+    int changes = static_cast<int>(random() % 4);
+    for (int i = 0; i < changes; ++i)
+        line[8 + random() % (line.size() - 8)] = " \t\v\f\r\x01\x1f!0a\x80\xff"[random() % 12];
+    if (random() % 8 == 0) line.resize(38 + random() % 10);
+    return line;
+}
+
 TEST(ScanResponseLine, AgreesWithSscanfOnRandomLines) {
     std::mt19937 random(42);
-    for (int i = 0; i < 200000; ++i) {
-        std::string line = random_response_line(random);
+    std::string line;
+    for (int i = 0; i < 400000; ++i) {
+        line = i % 4 == 0 ? random_response_line(random) : random_usual_line(random, line);
         ResponseFields got{}, want{};
         int count = scan_response_line(line.c_str(), got);
         ASSERT_EQ(converted(count, got), converted(sscanf_fields(line.c_str(), want), want))

@@ -27,6 +27,7 @@ start_in_copy() {
     tm kill-server 2>/dev/null
     dir=$work/$1
     rm -rf "$dir" && cp -R "$board" "$dir"
+    find "$dir" -maxdepth 1 \( -iname qorplrpt.txt -o -iname catastro.txt \) -delete
     printf 'FAVFOOD 01 pizza* sushi\r\n' >"$dir/QORPLRPT.SPC"
     printf 'FAVFOOD  1 ANN                           F P pizza\r\n' >"$dir/qorprsps.txt"
     before=$(cd "$dir" && sha256sum QORPLRPT.SPC qorprsps.txt qorpolls.mcv)
