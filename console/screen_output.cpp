@@ -12,13 +12,14 @@
 
 namespace {
 
-// Flags of one conversion specification.
+// Flags of one % item of a format.
 constexpr std::uint8_t width_given = 0x01;
 constexpr std::uint8_t left_justify = 0x02;
 constexpr std::uint8_t zero_pad = 0x04;
 constexpr std::uint8_t precision_given = 0x08;
 
-struct Specification {
+// One % item of a format: its flags, width and the digits being read.
+struct FormatItem {
     std::uint8_t flags = 0;
     std::uint8_t width = 0;   // the width once a '.' has been read
     std::uint8_t counter = 0; // digits being read: the width, then the precision
@@ -85,25 +86,25 @@ void emit_repeated(std::uint8_t c, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) emit_char(c);
 }
 
-void emit_converted(const char* text, const Specification& spec) {
+void emit_converted(const char* text, const FormatItem& item) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
     const std::size_t length = std::strlen(text);
-    if (spec.counter == 0) {
+    if (item.counter == 0) {
         for (std::size_t i = 0; i < length; ++i) emit_char(bytes[i]);
         return;
     }
-    const bool precision = (spec.flags & precision_given) != 0;
-    const std::size_t written = precision && length > spec.counter ? spec.counter : length;
-    const std::size_t width = precision ? spec.width : spec.counter;
+    const bool precision = (item.flags & precision_given) != 0;
+    const std::size_t written = precision && length > item.counter ? item.counter : length;
+    const std::size_t width = precision ? item.width : item.counter;
     const std::size_t padding = width > written ? width - written : 0;
-    if (!(spec.flags & left_justify)) emit_repeated(spec.flags & zero_pad ? '0' : ' ', padding);
+    if (!(item.flags & left_justify)) emit_repeated(item.flags & zero_pad ? '0' : ' ', padding);
     for (std::size_t i = 0; i < written; ++i) emit_char(bytes[i]);
-    if (spec.flags & left_justify) emit_repeated(' ', padding);
+    if (item.flags & left_justify) emit_repeated(' ', padding);
 }
 
 // Converts one item whose '%' is at percent; returns where the format goes on.
 const char* convert(const char* percent, va_list& arguments) {
-    Specification spec;
+    FormatItem item;
     char buffer[8];
     for (const char* p = percent + 1;; ++p) {
         const auto c = static_cast<std::uint8_t>(*p);
@@ -113,47 +114,47 @@ const char* convert(const char* percent, va_list& arguments) {
             char* out = buffer;
             if (value < 0) *out++ = '-';
             append_decimal(out, value < 0 ? -static_cast<int>(value) : value);
-            emit_converted(buffer, spec);
+            emit_converted(buffer, item);
             return p + 1;
         }
         case 'u':
             append_decimal(buffer, static_cast<std::uint16_t>(va_arg(arguments, int)));
-            emit_converted(buffer, spec);
+            emit_converted(buffer, item);
             return p + 1;
         case 'x':
         case 'X':
             format_hex(buffer, static_cast<std::uint16_t>(va_arg(arguments, int)));
-            emit_converted(buffer, spec);
+            emit_converted(buffer, item);
             return p + 1;
         case 'c':
             buffer[0] = static_cast<char>(va_arg(arguments, int));
             buffer[1] = '\0';
-            emit_converted(buffer, spec);
+            emit_converted(buffer, item);
             return p + 1;
         case 's': {
             const char* text = va_arg(arguments, const char*);
-            emit_converted(text != nullptr ? text : "", spec);
+            emit_converted(text != nullptr ? text : "", item);
             return p + 1;
         }
         case '.':
-            spec.flags |= precision_given;
-            spec.width = spec.counter;
-            spec.counter = 0;
+            item.flags |= precision_given;
+            item.width = item.counter;
+            item.counter = 0;
             break;
         case '-':
-            if (spec.flags != 0) {
+            if (item.flags != 0) {
                 emit_char('%');
                 return percent + 1;
             }
-            spec.flags |= left_justify;
+            item.flags |= left_justify;
             break;
         case '\0':
             emit_char('%');
             return percent + 1;
         default:
             if (c >= '0' && c <= '9') {
-                spec.counter = static_cast<std::uint8_t>(spec.counter * 10 + (c - '0'));
-                spec.flags |= spec.counter == 0 ? zero_pad : width_given;
+                item.counter = static_cast<std::uint8_t>(item.counter * 10 + (c - '0'));
+                item.flags |= item.counter == 0 ? zero_pad : width_given;
                 break;
             }
             emit_glyph(c);
