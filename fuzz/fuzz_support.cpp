@@ -12,6 +12,7 @@
 #include "report/program.h"
 #include "report/tally.h"
 #include "report/template_editor.h"
+#include "tests/support/console_reset.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -58,17 +59,6 @@ void throw_road_exit(int status) {
 }
 
 std::filesystem::path scratch;
-
-void reset_console() {
-    console = ConsoleState{};
-    color_display = 1;
-    std::uint8_t* cells = platform::video_cells();
-    for (int i = 0; i < screen_bytes; i += 2) {
-        cells[i] = ' ';
-        cells[i + 1] = 0x07;
-    }
-    move_cursor(0, 0);
-}
 
 void empty_scratch_directory() {
     std::error_code ignored;

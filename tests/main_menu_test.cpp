@@ -24,18 +24,6 @@ void record_screen() {
     screens.push_back(screen_text());
 }
 
-// Columns of a screen row; the row's UTF-8 glyphs take one column each.
-std::string row_text(int row, int column, int width) {
-    std::string out;
-    int at = -1;
-    for (char c : screen_text_row(row)) {
-        if ((c & 0xC0) != 0x80) ++at;
-        if (at >= column + width) break;
-        if (at >= column) out += c;
-    }
-    return out;
-}
-
 std::uint8_t attribute_at(int column, int row) {
     return get_video_memory()[(row * screen_columns + column) * 2 + 1];
 }
@@ -71,8 +59,8 @@ TEST_F(MainMenuTest, DrawsTheMainWindowWithItsItems) {
     main_menu();
     EXPECT_NE(screen_text_row(4).find("Poll/Questionnaire Reporting Utility"), std::string::npos)
         << screen_text();
-    EXPECT_EQ(row_text(19, 28, 25), "Generate a report to disk");
-    EXPECT_EQ(row_text(20, 28, 25), "Configure report template");
+    EXPECT_EQ(screen_text_columns(19, 28, 25), "Generate a report to disk");
+    EXPECT_EQ(screen_text_columns(20, 28, 25), "Configure report template");
     EXPECT_NE(screen_text_row(17).find("Use ↑↓ and ENTER"), std::string::npos);
     EXPECT_EQ(attribute_at(28, 19), 0x7E);
     EXPECT_EQ(attribute_at(52, 19), 0x7E);
@@ -118,13 +106,13 @@ TEST_F(MainMenuTest, QuestionShowsNameNumberAndColouredText) {
     current_question = 3;
     current_message = text;
     show_question();
-    EXPECT_EQ(row_text(0, 26, 8), "    FOOD");
-    EXPECT_EQ(row_text(0, 75, 2), " 3") << "%2.2d pads with a blank";
+    EXPECT_EQ(screen_text_columns(0, 26, 8), "    FOOD");
+    EXPECT_EQ(screen_text_columns(0, 75, 2), " 3") << "%2.2d pads with a blank";
     EXPECT_EQ(attribute_at(26, 0), 0x70);
-    EXPECT_EQ(row_text(2, 2, 13), "Yellow plain ");
+    EXPECT_EQ(screen_text_columns(2, 2, 13), "Yellow plain ");
     EXPECT_EQ(attribute_at(2, 2), 0x0E);
     EXPECT_EQ(attribute_at(9, 2), 0x07);
-    EXPECT_EQ(row_text(3, 2, 11), "Second line");
+    EXPECT_EQ(screen_text_columns(3, 2, 11), "Second line");
     EXPECT_EQ(screen_text_row(16), std::string(80, ' ')) << "the text stays in its window";
 }
 

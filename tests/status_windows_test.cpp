@@ -12,35 +12,23 @@
 
 namespace {
 
-// Columns of a screen row; the row's UTF-8 glyphs take one column each.
-std::string row_text(int row, int column, int width) {
-    std::string out;
-    int at = -1;
-    for (char c : screen_text_row(row)) {
-        if ((c & 0xC0) != 0x80) ++at;
-        if (at >= column + width) break;
-        if (at >= column) out += c;
-    }
-    return out;
-}
-
 TEST(StatusWindows, ProgressTextsOverwriteEachOtherInTheReadingWindow) {
     show_reading_window();
-    EXPECT_EQ(row_text(8, 28, 23), "┌─ Reading Data ──────┐");
+    EXPECT_EQ(screen_text_columns(8, 28, 23), "┌─ Reading Data ──────┐");
     show_progress("FAVFOOD 01A");
     show_progress("PETS    02");
     show_progress("QUIZ 01 X"); // the ends of the longer texts stay
-    EXPECT_EQ(row_text(10, 28, 23), "│ Reading QUIZ 01 X2A │");
+    EXPECT_EQ(screen_text_columns(10, 28, 23), "│ Reading QUIZ 01 X2A │");
     std::string white_on_cyan;
     for (int i = 0; i < 11; ++i) white_on_cyan += "3F";
     EXPECT_EQ(screen_attribute_row(10).substr(38 * 2, 11 * 2), white_on_cyan);
     show_generating_window();
-    EXPECT_EQ(row_text(10, 28, 23), "│    Please wait...   │");
+    EXPECT_EQ(screen_text_columns(10, 28, 23), "│    Please wait...   │");
 }
 
 std::string error_row;
 void keep_error_row() {
-    error_row = row_text(10, 24, 31);
+    error_row = screen_text_columns(10, 24, 31);
 }
 
 TEST(StatusWindows, TheErrorWindowShowsTheMessageAndEndsWithStatus1) {

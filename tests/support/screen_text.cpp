@@ -10,6 +10,12 @@ std::string screen_text_row(int row) {
                                    screen_columns);
 }
 
+std::string screen_text_columns(int row, int column, int width) {
+    if (column + width > screen_columns) width = screen_columns - column;
+    return platform::cells_as_utf8(platform::video_cells() + (row * screen_columns + column) * 2,
+                                   width);
+}
+
 std::string screen_text() {
     std::string text;
     for (int row = 0; row < screen_rows; ++row) text += screen_text_row(row) + '\n';

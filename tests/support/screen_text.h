@@ -6,6 +6,9 @@
 // The 80 cells of a row as UTF-8 glyphs (code page 437).
 std::string screen_text_row(int row);
 
+// The glyphs of width cells of a row from the column on (to the row's end at most).
+std::string screen_text_columns(int row, int column, int width);
+
 // All 25 rows, each followed by a line feed.
 std::string screen_text();
 
