@@ -4,23 +4,13 @@
 # Arguments: the qorplrpt binary and its directory (where mcvtool is built too).
 set -euo pipefail
 
-binary=$(realpath "$1")
-mcvtool=$(realpath "$2")/mcvtool
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/batch_harness.sh" "$1" "$2"
 
 # A board directory with the polls message file under the given spelling.
 new_board() {
     local dir=$work/$1
     mkdir -p "$dir"
-    printf '%s\n' 'messages 214' '4 FOOD' '6 \e[1;33mPETS' >"$work/polls.txt"
-    "$mcvtool" build "$work/polls.txt" "$dir/${2:-qorpolls.mcv}" >/dev/null
+    make_polls "$dir/${2:-qorpolls.mcv}" '4 FOOD' '6 \e[1;33mPETS'
     echo "$dir"
 }
 
@@ -205,8 +195,4 @@ run_report "$board"
 expect_failure "report not writable" 1 "Can't write QORPLRPT.TXT!" "QORPLRPT.TXT qorpolls.mcv qorprsps.txt "
 [[ -d $board/QORPLRPT.TXT/kept ]] || fail "report not writable: the directory changed"
 
-if ((failures > 0)); then
-    echo "$failures check(s) failed" >&2
-    exit 1
-fi
-echo "batch report: all checks passed"
+finish "batch report"

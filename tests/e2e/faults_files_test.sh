@@ -6,21 +6,12 @@
 # Arguments: the qorplrpt binary and its directory (where mcvtool is built too).
 set -uo pipefail
 
-binary=$(realpath "$1")
-mcvtool=$(realpath "$2")/mcvtool
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/batch_harness.sh" "$1" "$2"
 
 # A board whose report is about 100 KB: many distinct answers.
 make_board() {
     mkdir -p "$1"
-    printf '%s\n' 'messages 214' '4 FOOD' >"$work/polls.txt"
-    "$mcvtool" build "$work/polls.txt" "$1/qorpolls.mcv" >/dev/null
+    make_polls "$1/qorpolls.mcv" '4 FOOD'
     awk 'BEGIN { for (i = 0; i < 1200; i++)
         printf "FOOD    %02d USER%-25d M P distinct answer number %d\r\n", 1 + i % 20, i, i }' \
         >"$1/qorprsps.txt"
@@ -47,8 +38,7 @@ expect_failure "$board" "Can't write QORPLRPT.TXT!" "directory in the report's p
 # Read-only and full file systems need a private mount namespace (root).
 if ! unshare -m --propagation private true 2>/dev/null; then
     echo "SKIP: no private mount namespace here; read-only and full disk not tested"
-    [ "$failures" -eq 0 ] && echo "faults_files: all checks passed"
-    exit $((failures > 0))
+    finish faults_files
 fi
 
 # Runs this script's function in a private mount namespace with a tmpfs at $2.
@@ -98,5 +88,4 @@ grep -qxF "Can't write QORPLRPT.TXT!" "$work/stderr" || fail "full disk: $(cat "
 cmp -s "$work/previous" "$work/after" || fail "full disk: the previous report changed"
 grep -q '^\.' "$work/listing" && fail "full disk: temporary file left: $(cat "$work/listing")"
 
-[ "$failures" -eq 0 ] && echo "faults_files: all checks passed"
-exit $((failures > 0))
+finish faults_files

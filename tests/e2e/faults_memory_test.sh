@@ -6,24 +6,15 @@
 # Arguments: the qorplrpt binary and its directory (where mcvtool is built too).
 set -uo pipefail
 
-binary=$(realpath "$1")
-mcvtool=$(realpath "$2")/mcvtool
-if grep -q __asan_init "$binary"; then
+if grep -q __asan_init "$1"; then
     echo "SKIP: the address sanitizer needs an unlimited address space"
     exit 0
 fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/batch_harness.sh" "$1" "$2"
 
 board=$work/board
 mkdir -p "$board"
-printf '%s\n' 'messages 214' '4 FOOD' >"$work/polls.txt"
-"$mcvtool" build "$work/polls.txt" "$board/qorpolls.mcv" >/dev/null
+make_polls "$board/qorpolls.mcv" '4 FOOD'
 printf 'FOOD    01 ANN                           F P pizza\r\n' >"$board/qorprsps.txt"
 
 # Runs the report under a limit in KB; sets status.
@@ -56,5 +47,4 @@ grep -qxF "OUT OF MEMORY ERROR!" "$work/stderr" || fail "large tally: $(head -c 
 [ "$(cat "$board/QORPLRPT.TXT")" = $'previous report\r' ] || fail "the previous report changed"
 [ -e "$board/CATASTRO.TXT" ] && fail "the tally's own error was logged as a catastrophe"
 
-[ "$failures" -eq 0 ] && echo "faults_memory: all checks passed"
-exit $((failures > 0))
+finish faults_memory

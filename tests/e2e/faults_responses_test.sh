@@ -6,21 +6,13 @@
 # Arguments: the qorplrpt binary and its directory (where mcvtool is built too).
 set -uo pipefail
 
-binary=$(realpath "$1")
-mcvtool=$(realpath "$2")/mcvtool
-work=$(mktemp -d)
+source "$(dirname "$0")/batch_harness.sh" "$1" "$2"
 writer=
 trap '[ -n "$writer" ] && kill "$writer" 2>/dev/null; rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 
 board=$work/board
 mkdir -p "$board"
-printf '%s\n' 'messages 214' '4 FOOD' '5 PETS' >"$work/polls.txt"
-"$mcvtool" build "$work/polls.txt" "$board/qorpolls.mcv" >/dev/null
+make_polls "$board/qorpolls.mcv" '4 FOOD' '5 PETS'
 # About 40 MB: long enough that the changes land while the file is being read.
 awk 'BEGIN { for (i = 0; i < 500000; i++)
     printf "%-8s%02d USER%-25d %s %s answer %d of a long enough line\r\n",
@@ -57,5 +49,4 @@ run_with "cut mid-line" 'sleep 0.1; truncate -s 1234567 "$board/qorprsps.txt"'
 run_with "emptied" 'sleep 0.02; : >"$board/qorprsps.txt"'
 run_with "cut and regrown" 'sleep 0.05; truncate -s 100 "$board/qorprsps.txt"; '"$append"
 
-[ "$failures" -eq 0 ] && echo "faults_responses: all checks passed"
-exit $((failures > 0))
+finish faults_responses
