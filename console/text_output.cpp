@@ -10,10 +10,6 @@ OutputPosition output{0, 0};
 
 namespace {
 
-bool on_screen(int column, int row) {
-    return column >= 0 && column < screen_columns && row >= 0 && row < screen_rows;
-}
-
 std::uint8_t* cell(int column, int row) {
     return get_video_memory() + (row * screen_columns + column) * 2;
 }

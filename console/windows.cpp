@@ -15,10 +15,6 @@ constexpr int step_pause_ms = 10;
 
 int origin_column = 0, origin_row = 0;
 
-bool on_screen(int column, int row) {
-    return column >= 0 && column < screen_columns && row >= 0 && row < screen_rows;
-}
-
 // Copies count cells of an image row onto a screen row; cells that would come
 // from or land outside the 80x25 array are left out.
 void copy_piece(const ScreenImage* image, int image_column, int image_row, int count,

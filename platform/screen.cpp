@@ -88,8 +88,4 @@ void screen_changed() {
     if (terminal::active()) terminal::draw_if_due();
 }
 
-void flush_screen() {
-    if (terminal::active()) terminal::draw();
-}
-
 } // namespace platform

@@ -9,6 +9,11 @@ constexpr int screen_columns = 80;
 constexpr int screen_rows = 25;
 constexpr int screen_bytes = screen_columns * screen_rows * 2;
 
+// True when the cell lies on the 80x25 screen; writes elsewhere are dropped.
+constexpr bool on_screen(int column, int row) {
+    return column >= 0 && column < screen_columns && row >= 0 && row < screen_rows;
+}
+
 namespace platform {
 
 // The cell array, row by row, character byte (code page 437) then attribute.
@@ -46,8 +51,5 @@ int bells_rung();
 
 // Tells the back end that cells changed; the terminal redraws at a bounded rate.
 void screen_changed();
-
-// Brings the terminal up to date now (before waits and at the end).
-void flush_screen();
 
 } // namespace platform

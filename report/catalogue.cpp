@@ -12,7 +12,6 @@
 #include "report/tally.h"
 #include "report/wildcard.h"
 #include "support/allocation.h"
-#include "support/spr.h"
 
 QuestionnaireCatalogue catalogue;
 char* template_table;
@@ -106,14 +105,6 @@ void tally_template_line() {
     }
 }
 
-// Text-mode output: every line feed goes out as CR LF.
-void append_text(std::string& out, const char* text) {
-    for (; *text != 0; ++text) {
-        if (*text == '\n') out += '\r';
-        out += *text;
-    }
-}
-
 } // namespace
 
 char* template_field(int index, int question) {
@@ -150,7 +141,7 @@ void load_template_tallies() {
     std::FILE* file = platform::open_file("qorplrpt.spc", "rt");
     if (file == nullptr) return;
     while (next_template_line(file)) {
-        show_progress(spr("%.11s", line_buffer));
+        show_progress(line_buffer, strnlen(line_buffer, 11));
         tally_template_line();
     }
     std::fclose(file);
@@ -164,8 +155,10 @@ bool save_template_file() {
             const char* field = template_field(i, question);
             if (field[0] == 0) continue;
             char line[template_field_size + 32];
-            std::snprintf(line, sizeof line, "%-8s%2.2d %s\n", catalogue.names[i], question, field);
-            append_text(text, line);
+            // Text-mode output: the line ends in CR LF.
+            std::snprintf(line, sizeof line, "%-8s%2.2d %s\r\n", catalogue.names[i], question,
+                          field);
+            text += line;
         }
     }
     platform::Replacement file;

@@ -18,22 +18,14 @@ const char* const main_menu_items[] = {"Generate a report to disk", "Configure r
 
 ScreenImage saved_help_screen;
 
-void draw_main_window() {
-    show_window_at(&main_image, 13, 6, 66, 24, 13, 4);
-}
-
 } // namespace
 
 std::int16_t main_menu() {
-    if (menu_first_time) {
-        menu_first_time = false;
-        draw_main_window();
-    } else {
-        const std::int16_t animate = animate_windows;
-        animate_windows = 0;
-        draw_main_window();
-        animate_windows = animate;
-    }
+    const std::int16_t animate = animate_windows;
+    if (!menu_first_time) animate_windows = 0;
+    menu_first_time = false;
+    show_window_at(&main_image, 13, 6, 66, 24, 13, 4);
+    animate_windows = animate;
     set_window_origin(0, 0);
     menu_highlight_attr = 0x7E;
     menu_normal_attr = 0x1E;

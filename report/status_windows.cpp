@@ -90,9 +90,7 @@ bool put_plain_text(const char* text, std::size_t length) {
 // Just after "Reading " in the window; a shorter text leaves the end of the
 // previous one standing.
 void show_progress(const char* text) {
-    if (put_plain_text(text, std::strlen(text))) return;
-    move_cursor(progress_column, progress_row);
-    screen_printf("%s", text);
+    show_progress(text, std::strlen(text));
 }
 
 void show_progress(const char* text, std::size_t length) {
@@ -110,12 +108,16 @@ void show_generating_window() {
     set_window_origin(0, 0);
 }
 
-void show_error_and_exit(const char* message) {
-    show_window_at(&main_image, 0, 0, 30, 4, 24, 8);
+void show_error_window(const char* message, int row) {
+    show_window_at(&main_image, 0, 0, 30, 4, 24, row);
     set_window_origin(0, 0);
     set_attribute(0x4E);
-    move_cursor(25, 10);
+    move_cursor(25, row + 2);
     screen_printf("%s", message);
+}
+
+void show_error_and_exit(const char* message) {
+    show_error_window(message, 8);
     platform::report_error_text(message);
     read_key();
     shut_down();

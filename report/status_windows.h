@@ -9,5 +9,8 @@ void show_progress(const char* text);
 void show_progress(const char* text, std::size_t length);
 void show_generating_window();
 
+// The red error window with its top row at this screen row, and the message in it.
+void show_error_window(const char* message, int row);
+
 // Shows the message, waits for a key, shuts down and exits with status 1.
 [[noreturn]] void show_error_and_exit(const char* message);

@@ -193,14 +193,10 @@ void reset_tally_model() {
 
 QuestionnaireTally* find_questionnaire(const char* name) {
     std::uint64_t key = name_key(name);
-    QuestionnaireTally* last = tally_list.last_found;
-    if (last != nullptr && name_key(last->name) == key) return last;
-    auto found =
-        static_cast<QuestionnaireTally*>(table_find(tally_list.index, mix(key), [&](void* record) {
+    return static_cast<QuestionnaireTally*>(
+        table_find(tally_list.index, mix(key), [&](void* record) {
             return name_key(static_cast<QuestionnaireTally*>(record)->name) == key;
         }));
-    if (found != nullptr) tally_list.last_found = found;
-    return found;
 }
 
 QuestionnaireTally* find_or_add_questionnaire(const char* name) {
@@ -213,7 +209,6 @@ QuestionnaireTally* find_or_add_questionnaire(const char* name) {
         tally_list.tail->next = tally;
     tally_list.tail = tally;
     table_insert(tally_list.index, mix(name_key(tally->name)), tally);
-    tally_list.last_found = tally;
     return tally;
 }
 

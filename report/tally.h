@@ -67,8 +67,7 @@ struct QuestionnaireTally {
 struct TallyList {
     QuestionnaireTally* head;
     QuestionnaireTally* tail;
-    PointerTable index;             // by name
-    QuestionnaireTally* last_found; // lines of one questionnaire come in runs
+    PointerTable index; // by name
 };
 
 extern TallyList tally_list;

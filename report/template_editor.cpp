@@ -8,6 +8,7 @@
 #include "report/catalogue.h"
 #include "report/main_menu.h"
 #include "report/program.h"
+#include "report/status_windows.h"
 #include "widgets/line_editor.h"
 #include "widgets/selection_menu.h"
 
@@ -57,14 +58,6 @@ void show_template_created() {
 }
 
 // The error window of the main image, over the place of "Template Created!".
-void show_save_failed() {
-    show_window_at(&main_image, 0, 0, 30, 4, 24, 5);
-    set_window_origin(0, 0);
-    set_attribute(0x4E);
-    move_cursor(25, 7);
-    screen_printf("%s", "  Can't save QORPLRPT.SPC!");
-}
-
 } // namespace
 
 void configure_templates() {
@@ -90,7 +83,7 @@ void edit_templates() {
         if (save_template_file())
             show_template_created();
         else
-            show_save_failed();
+            show_error_window("  Can't save QORPLRPT.SPC!", 5);
         read_key();
     }
     restore_screen(&saved_dos_screen);

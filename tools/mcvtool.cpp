@@ -1,16 +1,5 @@
 // mcvtool: builds compiled message files (.MCV) from a plain text description and
-// lists what a message file holds.
-//
-// Description format (one item per line):
-//   # comment             lines starting with '#', and blank lines, are ignored
-//   languages N           number of languages (default 1); before any message
-//   messages N            the file holds at least messages 0 to N-1
-//   <n> <text>            message n, language 0
-//   <n>.<k> <text>        message n, language k
-// The text is everything after the one blank that follows the number. Escapes:
-// \e ESC, \n LF, \r CR, \t TAB, \\ backslash, \" quote, \xHH any byte. Every
-// stored text ends in a NUL that counts in its length; a message that is not
-// listed holds the NUL only.
+// lists what a message file holds. The description format is in help_text.
 #include "msgfile/mcv_writer.h"
 
 #include <cctype>
@@ -40,16 +29,16 @@ list   prints every message: its number (n, or n.k for language k when the file
        bytes above 126 are shown as escapes. A message without a terminating NUL
        is marked "(no NUL)".
 
-                              Description format,
-                  one item per line :
-#comment lines starting with '#', and blank lines, are ignored
-    languages N number of languages(default 1);
-before any message messages N the file holds at least messages 0 to N - 1 < n > <text> message n,
-    language 0 < n >.<k><text> message n,
-    language k The text is everything after the one blank that follows the number.Escapes :
-\e ESC, \n LF, \r CR, \t TAB, \\ backslash, \" quote, \xHH any byte. Every stored
-    text ends in a NUL that counts in its length; a message that is not listed holds
-the NUL only. Message numbers run from 0 to 32766.
+Description format (one item per line):
+  # comment             lines starting with '#', and blank lines, are ignored
+  languages N           number of languages (default 1); before any message
+  messages N            the file holds at least messages 0 to N-1
+  <n> <text>            message n, language 0
+  <n>.<k> <text>        message n, language k
+The text is everything after the one blank that follows the number. Escapes:
+\e ESC, \n LF, \r CR, \t TAB, \\ backslash, \" quote, \xHH any byte. Every
+stored text ends in a NUL that counts in its length; a message that is not
+listed holds the NUL only. Message numbers run from 0 to 32766.
 
 The sample board's message file is made with:
   build/mcvtool build examples/board/qorpolls.txt examples/board/qorpolls.mcv
