@@ -13,6 +13,8 @@
 namespace platform {
 namespace {
 
+constexpr std::size_t early_writeback_size = 64 * 1024;
+
 struct SplitName {
     std::string directory; // "." when the name has no directory part
     std::string prefix;    // what goes before an entry name to reach it
@@ -189,7 +191,12 @@ bool begin_replacement(const char* name, Replacement& out) {
 
 bool write_replacement(Replacement& r, const void* data, std::size_t size) {
     if (!r.file || injected_failure()) return false;
-    return std::fwrite(data, 1, size, r.file) == size;
+    if (std::fwrite(data, 1, size, r.file) != size) return false;
+    // Large writes start going to the disk now, so that the sync at the commit
+    // has less left to wait for.
+    if (size >= early_writeback_size && std::fflush(r.file) == 0)
+        ::sync_file_range(::fileno(r.file), 0, 0, SYNC_FILE_RANGE_WRITE);
+    return true;
 }
 
 bool commit_replacement(Replacement& r) {

@@ -38,9 +38,11 @@ constexpr KeyMapping key_map[] = {
     {KEY_IC, 0x5200},   {KEY_DC, 0x5300},
 };
 
+// The coarse clock (a few milliseconds fine) is read without asking the system:
+// cheap enough for a look at every change of the cells.
 long long now_ns() {
     timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
     return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
 }
 

@@ -9,7 +9,7 @@ constexpr int template_field_size = 69; // 68 characters and NUL
 
 struct QuestionnaireCatalogue {
     std::int16_t count;
-    char* names[max_questionnaires];  // 9-byte fields
+    char* names[max_questionnaires]; // 9-byte fields
     std::int16_t slots[max_questionnaires];
 };
 

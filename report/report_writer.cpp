@@ -17,8 +17,9 @@ constexpr std::int64_t lines_per_page = 52;
 constexpr std::size_t flush_size = 1 << 20;
 
 platform::Replacement report_file;
-constexpr std::size_t longest_put = 512; // texts given to put are shorter
-char* pending;                           // not yet written, line ends already CR LF
+constexpr std::size_t longest_put = 512;            // texts given to put are shorter
+static_assert(answer_line_size + 2 <= longest_put); // answer lines go in directly too
+char* pending;                                      // not yet written, line ends already CR LF
 std::size_t pending_size;
 std::int64_t page_number;
 std::int64_t lines_left;
@@ -29,6 +30,7 @@ void flush_pending() {
     if (pending_size == 0) return;
     if (!platform::write_replacement(report_file, pending, pending_size)) {
         platform::abandon_replacement(report_file);
+        std::free(pending);
         show_error_and_exit("  Can't write QORPLRPT.TXT!");
     }
     pending_size = 0;
@@ -88,9 +90,13 @@ void reserve_lines(std::int64_t lines) {
     if (lines_left < 0) page_heading(lines);
 }
 
+// Formats the line straight into the pending output, its CR LF first.
 void answer_line(const char* key, const AnswerTally& entry, const ColumnSums& sums) {
-    char text[answer_line_size];
-    put(text, static_cast<std::size_t>(format_answer_line(text, key, entry, sums) - text));
+    char* out = pending + pending_size;
+    std::memcpy(out, "\r\n", 2);
+    pending_size =
+        static_cast<std::size_t>(format_answer_line(out + 2, key, entry, sums) - pending);
+    if (pending_size >= flush_size) flush_pending();
 }
 
 void question_block(const QuestionnaireTally& tally, int question) {
@@ -124,59 +130,117 @@ char* right_aligned(char* out, const char* text, std::size_t length, std::size_t
     return out + length;
 }
 
-// " %*lld(%3s)" with the count's percentage of the column total.
-char* count_field(char* out, std::int64_t count, std::int64_t total, std::size_t width) {
+// "00" to "99", for writing two digits at a time.
+struct DigitPairs {
+    char text[200];
+    constexpr DigitPairs() : text() {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+constexpr DigitPairs digit_pairs;
+
+// Writes the value's decimal digits to end just before end; returns the first.
+char* digits_before(char* end, std::uint64_t value) {
+    for (; value >= 100; value /= 100) {
+        end -= 2;
+        std::memcpy(end, digit_pairs.text + 2 * (value % 100), 2);
+    }
+    if (value >= 10) {
+        end -= 2;
+        std::memcpy(end, digit_pairs.text + 2 * value, 2);
+    } else {
+        *--end = static_cast<char>('0' + value);
+    }
+    return end;
+}
+
+// Each rounded percentage as "(" and its text: "( 0%" to "(99%", "(100", and "(***"
+// for anything outside 0 to 100, each followed by a NUL.
+struct PercentTexts {
+    static constexpr int out_of_range = 101;
+    char text[out_of_range + 1][5];
+    constexpr PercentTexts() : text() {
+        for (int v = 0; v <= out_of_range; ++v) {
+            char* t = text[v];
+            t[0] = '(';
+            t[1] = v == 100 ? '1' : v < 10 ? ' ' : static_cast<char>('0' + v / 10);
+            t[2] = v == 100 ? '0' : static_cast<char>('0' + v % 10);
+            t[3] = v == 100 ? '0' : '%';
+            if (v == out_of_range) t[1] = t[2] = t[3] = '*';
+        }
+    }
+};
+constexpr PercentTexts percent_texts;
+
+const char* parenthesised_percent(std::int64_t count, std::int64_t total) {
+    std::int64_t v = (count * 100 + total / 2) / (total == 0 ? 1 : total);
+    return percent_texts.text[v >= 0 && v <= 100 ? v : PercentTexts::out_of_range];
+}
+
+// " %*lld" for a count wider than the field (printf then pushes the rest of the
+// line right) or negative; rare, so kept out of the line of count_field.
+[[gnu::noinline]] char* wide_count(char* out, std::int64_t count, std::size_t width) {
     char digits[24];
     char* end = digits + sizeof digits;
-    char* first = end;
-    std::uint64_t value = count < 0 ? 0 - static_cast<std::uint64_t>(count) : count;
-    do {
-        *--first = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
+    auto magnitude = static_cast<std::uint64_t>(count);
+    char* first = digits_before(end, count < 0 ? 0 - magnitude : magnitude);
     if (count < 0) *--first = '-';
     *out++ = ' ';
-    out = right_aligned(out, first, static_cast<std::size_t>(end - first), width);
-    *out++ = '(';
-    const char* percent = percent_text(count, total);
-    out = right_aligned(out, percent, std::strlen(percent), 3);
-    *out++ = ')';
-    return out;
+    return right_aligned(out, first, static_cast<std::size_t>(end - first), width);
+}
+
+// " %*lld(%3s)" with the count's percentage of the column total. Inlined: it is
+// most of the work of a line.
+template <int width>
+[[gnu::always_inline]] inline char* count_field(char* out, std::int64_t count, std::int64_t total) {
+    static_assert(width == 4 || width == 5);
+    constexpr std::int64_t limit = width == 4 ? 10000 : 100000;
+    if (count >= 0 && count < limit) {
+        // Blanks over the whole field, then the digits back from its end.
+        std::memcpy(out, "        ", 8);
+        out += 1 + width;
+        digits_before(out, static_cast<std::uint64_t>(count));
+    } else {
+        out = wide_count(out, count, width);
+    }
+    std::memcpy(out, parenthesised_percent(count, total), 4);
+    out[4] = ')';
+    return out + 5;
 }
 
 } // namespace
 
 char* format_answer_line(char* out, const char* key, const AnswerTally& entry,
                          const ColumnSums& sums) {
-    *out++ = '\n';
-    out = right_aligned(out, key, std::strlen(key), 11);
-    std::memcpy(out, "   ", 3);
-    out += 3;
+    if (key[0] == 0) {
+        std::memcpy(out, "              ", 14);
+        out += 14;
+    } else {
+        out = right_aligned(out, key, std::strlen(key), 11);
+        std::memcpy(out, "   ", 3);
+        out += 3;
+    }
+    // The dots first, from where the text ends (they may run past the 14
+    // characters: the counts overwrite them), then the text.
     std::size_t shown = strnlen(entry.text, 14);
-    std::memcpy(out, entry.text, shown);
-    std::memcpy(out + shown, " .............", 14 - shown);
+    std::memcpy(out + shown, " .............", 14);
+    if (shown == 14)
+        std::memcpy(out, entry.text, 14);
+    else
+        std::memcpy(out, entry.text, shown);
     out += 14;
-    out = count_field(out, entry.male, sums.male, 4);
-    out = count_field(out, entry.total - entry.male, sums.female, 4);
-    out = count_field(out, entry.paid, sums.paid, 4);
-    out = count_field(out, entry.total - entry.paid, sums.free, 4);
-    out = count_field(out, entry.total, sums.overall, 5);
-    *out = 0;
-    return out;
+    out = count_field<4>(out, entry.male, sums.male);
+    out = count_field<4>(out, entry.total - entry.male, sums.female);
+    out = count_field<4>(out, entry.paid, sums.paid);
+    out = count_field<4>(out, entry.total - entry.paid, sums.free);
+    return count_field<5>(out, entry.total, sums.overall);
 }
 
 const char* percent_text(std::int64_t count, std::int64_t total) {
-    static char text[8];
-    std::int64_t v = (count * 100 + total / 2) / (total == 0 ? 1 : total);
-    if (v >= 0 && v <= 99) {
-        text[0] = v < 10 ? ' ' : static_cast<char>('0' + v / 10);
-        text[1] = static_cast<char>('0' + v % 10);
-        text[2] = '%';
-        text[3] = 0;
-    } else {
-        std::memcpy(text, v == 100 ? "100" : "***", 4);
-    }
-    return text;
+    return parenthesised_percent(count, total) + 1;
 }
 
 void write_report() {

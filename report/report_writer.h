@@ -11,7 +11,7 @@
 void write_report();
 
 // The count as a rounded percentage of the column total: " 5%", "42%", "100", or
-// "***" outside 0 to 100. Valid until the next call.
+// "***" outside 0 to 100.
 const char* percent_text(std::int64_t count, std::int64_t total);
 
 struct ColumnSums {
@@ -22,7 +22,7 @@ struct ColumnSums {
 // size.
 constexpr int answer_line_size = 256;
 
-// An answer entry's line as printf's "\n%11s   %.14s" (the key, then the text cut
+// An answer entry's line as printf's "%11s   %.14s" (the key, then the text cut
 // or filled with dots to 14 characters) and " %4lld(%3s)" for the male, female,
 // paid and free counts and " %5lld(%3s)" for the overall one, each with its
 // percentage of the column total. Returns the end of the text.

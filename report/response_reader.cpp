@@ -7,8 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/files.h"
+#include "report/block_prefetch.h"
 #include "report/status_windows.h"
 #include "report/tally.h"
 #include "support/spr.h"
@@ -46,39 +50,97 @@ void read_exactly(const BackwardFile& file, char* destination, std::int64_t size
     }
 }
 
-// True when no line lying whole in the bytes needs a change but its final CR.
-bool is_plain_block(const char* data, std::int64_t size) {
-    if (size == 0) return true;
-    unsigned char bad = 0;
-    for (std::int64_t i = 0; i + 1 < size; ++i) {
-        unsigned char c = data[i];
-        bad |= (c == 0) | (c == '\t') | ((c == '\r') & (data[i + 1] != '\n'));
+// What scan_block has found so far.
+struct BlockScan {
+    std::int64_t line_feeds;
+    bool changes;  // a NUL, a tab, or a CR not followed by a line feed
+    bool controls; // a byte below 14 but line feeds and CRs
+    bool cr_last;  // the last byte scanned was a CR
+};
+
+void scan_bytes(FileBlock& block, std::int64_t from, std::int64_t to, BlockScan& scan) {
+    for (std::int64_t i = from; i < to; ++i) {
+        char c = block.data[i];
+        scan.changes |= c == 0 || c == '\t' || (scan.cr_last && c != '\n');
+        scan.controls |= c >= 0 && c < 14 && c != '\n' && c != '\r';
+        scan.cr_last = c == '\r';
+        if (c == '\n') block.line_feeds[scan.line_feeds++] = static_cast<std::int32_t>(i);
     }
-    unsigned char last = data[size - 1];
-    bad |= (last == 0) | (last == '\t') | (last == '\r');
-    return bad == 0;
+}
+
+#if defined(__SSE2__)
+// Sixteen bytes at a time: the mask of their line feeds, and a flag for each
+// byte at or below CR that is neither a line feed nor a CR before one (the byte
+// after the sixteen is read too). Only a chunk with such a byte has its bytes
+// looked at one by one.
+std::int64_t scan_chunks(FileBlock& block, BlockScan& scan) {
+    const __m128i line_feed = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    std::int64_t i = 0;
+    for (; i + 17 <= block.length; i += 16) {
+        auto at = [&](std::int64_t offset) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(block.data + offset));
+        };
+        __m128i bytes = at(i);
+        __m128i feeds = _mm_cmpeq_epi8(bytes, line_feed);
+        __m128i crs = _mm_cmpeq_epi8(bytes, cr);
+        __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, cr), bytes);
+        __m128i fed_crs = _mm_and_si128(crs, _mm_cmpeq_epi8(at(i + 1), line_feed));
+        __m128i odd = _mm_andnot_si128(_mm_or_si128(feeds, fed_crs), low);
+        if (_mm_movemask_epi8(odd) != 0) {
+            scan_bytes(block, i, i + 16, scan);
+            continue;
+        }
+        for (auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(feeds)); mask != 0;
+             mask &= mask - 1)
+            block.line_feeds[scan.line_feeds++] =
+                static_cast<std::int32_t>(i + std::countr_zero(mask));
+    }
+    return i;
+}
+#else
+std::int64_t scan_chunks(FileBlock&, BlockScan&) {
+    return 0;
+}
+#endif
+
+// Finds the block's line feeds, and whether any line lying whole in it needs a
+// change but its final CR (a CR as last byte counts as one).
+void scan_block(FileBlock& block) {
+    BlockScan scan{};
+    scan_bytes(block, scan_chunks(block, scan), block.length, scan);
+    block.line_feed_count = scan.line_feeds;
+    block.plain = !scan.changes && !scan.cr_last;
+    block.control_free = block.plain && !scan.controls;
 }
 
 void load_block_ending_at(BackwardFile& file, std::int64_t end) {
-    std::int64_t start = end > backward_block_size ? end - backward_block_size : 0;
-    read_exactly(file, file.block, end - start, start);
-    file.block_start = start;
-    file.block_length = end - start;
-    file.plain_block = is_plain_block(file.block, file.block_length);
+    BlockTaken taken =
+        file.prefetch ? take_block(file.prefetch, end, file.block) : BlockTaken::not_ahead;
+    if (taken == BlockTaken::read_failed) bad_file(file.name);
+    if (taken == BlockTaken::not_ahead) {
+        FileBlock& block = file.block;
+        block.start = end > backward_block_size ? end - backward_block_size : 0;
+        block.length = end - block.start;
+        read_exactly(file, block.data, block.length, block.start);
+        scan_block(block);
+    }
+    file.line_feeds_below = file.block.line_feed_count;
 }
 
 bool in_block(const BackwardFile& file, std::int64_t offset) {
-    return offset >= file.block_start && offset < file.block_start + file.block_length;
+    return offset >= file.block.start && offset < file.block.start + file.block.length;
 }
 
 // Offset of the last line feed before end, or -1.
 std::int64_t previous_line_feed(BackwardFile& file, std::int64_t end) {
     while (end > 0) {
         if (!in_block(file, end - 1)) load_block_ending_at(file, end);
-        std::int64_t length = end - file.block_start;
-        if (auto hit = static_cast<const char*>(memrchr(file.block, '\n', length)))
-            return file.block_start + (hit - file.block);
-        end = file.block_start;
+        const FileBlock& block = file.block;
+        std::int64_t& below = file.line_feeds_below;
+        while (below > 0 && block.line_feeds[below - 1] >= end - block.start) --below;
+        if (below > 0) return block.start + block.line_feeds[below - 1];
+        end = block.start;
     }
     return -1;
 }
@@ -86,6 +148,7 @@ std::int64_t previous_line_feed(BackwardFile& file, std::int64_t end) {
 // Appends bytes to the line, CR bytes dropped and NUL bytes as blanks.
 int append_line_bytes(char* line, int copied, int limit, const char* data, std::int64_t size) {
     std::int64_t room = limit - copied;
+    if (size <= 0) return copied;
     if (size <= room && !std::memchr(data, '\r', size) && !std::memchr(data, 0, size)) {
         std::memcpy(line + copied, data, size);
         return copied + static_cast<int>(size);
@@ -105,8 +168,8 @@ int copy_line_start(BackwardFile& file, std::int64_t start, std::int64_t end, ch
         std::int64_t size;
         const char* data;
         if (in_block(file, start)) {
-            data = file.block + (start - file.block_start);
-            size = std::min(end, file.block_start + file.block_length) - start;
+            data = file.block.data + (start - file.block.start);
+            size = std::min(end, file.block.start + file.block.length) - start;
         } else {
             size = std::min<std::int64_t>(end - start, sizeof scratch);
             read_exactly(file, scratch, size, start);
@@ -206,6 +269,7 @@ struct FieldsInLine {
     std::size_t user_id_length;
     char fourth; // first character of the fourth field
     char fifth;
+    bool usual; // found by scan_usual_layout
 };
 
 // One bit per byte, bit i for byte i in memory order, from a word with flags in
@@ -257,38 +321,20 @@ bool check_usual_columns(const char* line, FieldsInLine& fields, const char*& re
     return true;
 }
 
-// Columns 11 to 43 of the last line found in the usual layout, and where its
-// fields stood: the lines of one visit repeat them.
-struct LastUsual {
-    std::uint64_t columns[5]; // from columns 11, 19, 27, 35 and 36
-    std::size_t id_length;    // 0: none yet
-    std::ptrdiff_t rest;      // offset just past the fourth field
-};
-LastUsual last_usual;
+// Two digits in columns 8 and 9 and a blank in column 10.
+bool usual_number(const char* line) {
+    return is_digit(line[8]) && is_digit(line[9]) && line[10] == ' ';
+}
 
-// The usual layout, checked with a few word-wide operations: two digits in
-// columns 8 and 9, a blank, and columns 11 to 43 as check_usual_columns wants
-// them. Scans as scan_four_fields and returns true when the line is laid out
-// so; false leaves the line to the exact scanner.
+// The usual layout, checked with a few word-wide operations: usual_number and
+// columns 11 to 43 as check_usual_columns wants them. Scans as scan_four_fields
+// and returns true when the line is laid out so; false leaves the line to the
+// exact scanner.
 bool scan_usual_layout(const char* line, const char* end, FieldsInLine& fields, const char*& rest) {
     if constexpr (std::endian::native != std::endian::little) return false;
-    if (end - line < 44 || !is_digit(line[8]) || !is_digit(line[9]) || line[10] != ' ')
+    if (end - line < 44 || !usual_number(line) || !check_usual_columns(line, fields, rest))
         return false;
     fields.number = (line[8] - '0') * 10 + (line[9] - '0');
-    std::uint64_t columns[5] = {load_word(line + 11), load_word(line + 19), load_word(line + 27),
-                                load_word(line + 35), load_word(line + 36)};
-    if (last_usual.id_length != 0 &&
-        std::memcmp(columns, last_usual.columns, sizeof columns) == 0) {
-        fields.user_id = line + 11;
-        fields.user_id_length = last_usual.id_length;
-        fields.fourth = line[last_usual.rest - 1];
-        rest = line + last_usual.rest;
-        return true;
-    }
-    if (!check_usual_columns(line, fields, rest)) return false;
-    std::memcpy(last_usual.columns, columns, sizeof columns);
-    last_usual.id_length = fields.user_id_length;
-    last_usual.rest = rest - line;
     return true;
 }
 
@@ -296,7 +342,8 @@ bool scan_usual_layout(const char* line, const char* end, FieldsInLine& fields, 
 // left to scan_fifth, from rest on): the count of fields converted, or -1 for an
 // empty line.
 int scan_four_fields(const char* line, const char* end, FieldsInLine& fields, const char*& rest) {
-    if (scan_usual_layout(line, end, fields, rest)) return 4;
+    fields.usual = scan_usual_layout(line, end, fields, rest);
+    if (fields.usual) return 4;
     if (line == end) return -1;
     const char* s = end - line > 8 ? line + 8 : end;
     if (skip_spaces(s, end) == end || !scan_number(s, end, fields.number)) return 1;
@@ -311,6 +358,11 @@ int scan_four_fields(const char* line, const char* end, FieldsInLine& fields, co
 
 // 5 when a fifth field follows the fourth, else 4.
 int scan_fifth(const char* rest, const char* end, FieldsInLine& fields) {
+    // Usually one blank and the code.
+    if (end - rest >= 2 && rest[0] == ' ' && static_cast<unsigned char>(rest[1]) > ' ') {
+        fields.fifth = rest[1];
+        return 5;
+    }
     const char* word;
     std::size_t length;
     if (!find_word(rest, end, 1, word, length)) return 4;
@@ -326,27 +378,66 @@ int scan_fields(const char* line, const char* end, FieldsInLine& fields) {
     return count == 4 ? scan_fifth(rest, end, fields) : count;
 }
 
-// The questionnaire and user of the last line found already counted: the lines
-// of one visit come together, and a counted user stays counted.
-struct LastSeen {
+// The questionnaire and user of the last line that got past the line checks, and
+// whether that user was already counted: the lines of one visit come together,
+// and only a user's line of question 1 makes the user counted.
+struct LastUser {
     char name[8];
     char user_id[29];
     std::size_t user_id_length;
     QuestionnaireTally* tally; // null: none yet
+    bool counted;
+    // When that line had the usual layout: its columns 0 to 7 and 11 to 43 (a
+    // line that repeats them is of the same user, with its fields in the same
+    // places) and the offset just past its fourth field; else usual_rest is 0.
+    std::uint64_t columns[6];
+    std::ptrdiff_t usual_rest;
 };
-LastSeen last_seen;
+LastUser last_user;
 
-bool same_as_last_seen(const char* line, const FieldsInLine& fields) {
-    return last_seen.tally != nullptr && fields.user_id_length == last_seen.user_id_length &&
-           std::memcmp(line, last_seen.name, 8) == 0 &&
-           std::memcmp(fields.user_id, last_seen.user_id, fields.user_id_length) == 0;
+// Columns 0 to 7 and 11 to 43 of a line of at least 44 characters.
+void load_columns(const char* line, std::uint64_t (&columns)[6]) {
+    columns[0] = load_word(line);
+    columns[1] = load_word(line + 11);
+    columns[2] = load_word(line + 19);
+    columns[3] = load_word(line + 27);
+    columns[4] = load_word(line + 35);
+    columns[5] = load_word(line + 36);
 }
 
-void remember_seen(const char* line, const FieldsInLine& fields, QuestionnaireTally* tally) {
-    std::memcpy(last_seen.name, line, 8);
-    std::memcpy(last_seen.user_id, fields.user_id, fields.user_id_length);
-    last_seen.user_id_length = fields.user_id_length;
-    last_seen.tally = tally;
+// A line of the last user's visit laid out as its line before: its fields are
+// found as the scanner would find them, without scanning.
+bool repeats_last_user(const char* line, std::size_t length, FieldsInLine& fields,
+                       const char*& rest) {
+    if (last_user.usual_rest == 0 || length < 44 || !usual_number(line)) return false;
+    const std::uint64_t* last = last_user.columns;
+    if (((load_word(line) ^ last[0]) | (load_word(line + 11) ^ last[1]) |
+         (load_word(line + 19) ^ last[2]) | (load_word(line + 27) ^ last[3]) |
+         (load_word(line + 35) ^ last[4]) | (load_word(line + 36) ^ last[5])) != 0)
+        return false;
+    fields.number = (line[8] - '0') * 10 + (line[9] - '0');
+    fields.user_id = line + 11;
+    fields.user_id_length = last_user.user_id_length;
+    fields.fourth = line[last_user.usual_rest - 1];
+    rest = line + last_user.usual_rest;
+    return true;
+}
+
+bool same_as_last_user(const char* line, const FieldsInLine& fields) {
+    return last_user.tally != nullptr && fields.user_id_length == last_user.user_id_length &&
+           std::memcmp(line, last_user.name, 8) == 0 &&
+           std::memcmp(fields.user_id, last_user.user_id, fields.user_id_length) == 0;
+}
+
+void remember_user(const char* line, const FieldsInLine& fields, const char* rest,
+                   QuestionnaireTally* tally, bool counted) {
+    std::memcpy(last_user.name, line, 8);
+    std::memcpy(last_user.user_id, fields.user_id, fields.user_id_length);
+    last_user.user_id_length = fields.user_id_length;
+    last_user.tally = tally;
+    last_user.counted = counted;
+    last_user.usual_rest = fields.usual ? rest - line : 0;
+    if (fields.usual) load_columns(line, last_user.columns);
 }
 
 // The questionnaire of the last line looked up: lines of one questionnaire come
@@ -367,10 +458,26 @@ QuestionnaireTally* questionnaire_of(const char* line) {
     return last_questionnaire.tally;
 }
 
-// The line holds no NUL or CR and its tabs are expanded; length is at most 254.
-void count_response_line(const char* line, std::size_t length) {
-    if (length <= 8) return;
-    show_progress(line, length < 11 ? length : 11); // after "Reading "
+// Counts the answer of a line whose user is not counted yet.
+void count_answer(const char* line, std::size_t length, FieldsInLine& fields, const char* rest,
+                  QuestionnaireTally* tally) {
+    int count = scan_fifth(rest, line + length, fields);
+    char sex = count == 5 ? fields.fourth : ' ';
+    char payment = count == 5 ? fields.fifth : fields.fourth;
+    int question = fields.number - 1;
+    const char* answer = length > 45 ? line + 45 : line + length;
+    AnswerTally* entry = find_or_add_answer(tally, question, answer, line + length - answer);
+    ++entry->total;
+    if (sex != 'F') ++entry->male;
+    if (payment == 'P') ++entry->paid;
+    if (question == 0) {
+        add_seen_user(tally, fields.user_id, fields.user_id_length);
+        last_user.counted = true;
+    }
+}
+
+// Checks and counts a line that does not repeat the last user's line.
+[[gnu::noinline]] void count_other_line(const char* line, std::size_t length) {
     FieldsInLine fields;
     const char* rest;
     if (scan_four_fields(line, line + length, fields, rest) != 4 || fields.number < 1 ||
@@ -378,25 +485,36 @@ void count_response_line(const char* line, std::size_t length) {
         show_error_and_exit("   Bad QORPRSPS.TXT file!");
     // The line is sound with four fields or five: an already counted user's
     // line is passed over without looking for the fifth.
-    if (same_as_last_seen(line, fields)) return;
-    QuestionnaireTally* tally = questionnaire_of(line);
-    if (user_seen(tally, fields.user_id, fields.user_id_length)) {
-        remember_seen(line, fields, tally);
+    QuestionnaireTally* tally;
+    if (same_as_last_user(line, fields)) {
+        if (last_user.counted) return;
+        tally = last_user.tally;
+    } else {
+        tally = questionnaire_of(line);
+        bool counted = user_seen(tally, fields.user_id, fields.user_id_length);
+        remember_user(line, fields, rest, tally, counted);
+        if (counted) return;
+    }
+    count_answer(line, length, fields, rest, tally);
+}
+
+// The line holds no NUL or CR and its tabs are expanded; length is at most 254.
+// A control-free line holds no byte below 14.
+void count_response_line(const char* line, std::size_t length, bool control_free) {
+    if (length <= 8) return;
+    // After "Reading ": the line's first 11 characters.
+    if (control_free && length >= 11)
+        show_plain_progress(line);
+    else
+        show_progress(line, length < 11 ? length : 11);
+    FieldsInLine fields;
+    const char* rest;
+    if (repeats_last_user(line, length, fields, rest) && fields.number >= 1 &&
+        fields.number <= 20) {
+        if (!last_user.counted) count_answer(line, length, fields, rest, last_user.tally);
         return;
     }
-    int count = scan_fifth(rest, line + length, fields);
-    char sex = count == 5 ? fields.fourth : ' ';
-    char payment = count == 5 ? fields.fifth : fields.fourth;
-    int question = fields.number - 1;
-    char answer[line_buffer_size];
-    std::size_t answer_length = length > 45 ? length - 45 : 0;
-    std::memcpy(answer, line + 45, answer_length);
-    answer[answer_length] = 0;
-    AnswerTally* entry = find_or_add_answer(tally, question, answer);
-    ++entry->total;
-    if (sex != 'F') ++entry->male;
-    if (payment == 'P') ++entry->paid;
-    if (question == 0) add_seen_user(tally, fields.user_id, fields.user_id_length);
+    count_other_line(line, length);
 }
 
 // True when the bytes are the line as it is to be parsed: no NUL, CR or tab.
@@ -415,6 +533,27 @@ bool is_plain(const char* data, std::size_t size) {
     return true;
 }
 
+// Counts the lines before the ones already read that lie whole in the block and
+// need no change but their final CR, newest first, up to the first that does not.
+void count_block_lines(BackwardFile& file) {
+    const FileBlock& block = file.block;
+    std::int64_t end = file.unread - block.start;
+    std::int64_t below = file.line_feeds_below;
+    if (end < 0 || end > block.length) return;
+    while (below > 0 && block.line_feeds[below - 1] >= end) --below;
+    for (; below > 0; --below) {
+        std::int64_t line_feed = block.line_feeds[below - 1];
+        const char* data = block.data + line_feed + 1;
+        auto size = static_cast<std::size_t>(end - line_feed - 1);
+        if (size > 0 && data[size - 1] == '\r') --size;
+        if (size >= line_buffer_size || !(block.plain || is_plain(data, size))) break;
+        count_response_line(data, size, block.control_free);
+        end = line_feed;
+    }
+    file.unread = block.start + end;
+    file.line_feeds_below = below;
+}
+
 // Counts the line before the ones already read: straight from the block when it
 // lies there whole and needs no change but its final CR, else from a copy made
 // as read_line_backwards makes it. False at the beginning of the file.
@@ -424,12 +563,12 @@ bool count_previous_line(BackwardFile& file) {
     std::int64_t line_feed = previous_line_feed(file, end);
     std::int64_t start = line_feed + 1;
     file.unread = line_feed < 0 ? 0 : line_feed;
-    if (start >= file.block_start && end <= file.block_start + file.block_length) {
-        const char* data = file.block + (start - file.block_start);
+    if (start >= file.block.start && end <= file.block.start + file.block.length) {
+        const char* data = file.block.data + (start - file.block.start);
         auto size = static_cast<std::size_t>(end - start);
         if (size > 0 && data[size - 1] == '\r') --size;
-        if (size < line_buffer_size && (file.plain_block || is_plain(data, size))) {
-            count_response_line(data, size);
+        if (size < line_buffer_size && (file.block.plain || is_plain(data, size))) {
+            count_response_line(data, size, false);
             return true;
         }
     }
@@ -437,7 +576,7 @@ bool count_previous_line(BackwardFile& file) {
     if (copied == 0 && line_feed < 0) return false;
     if (std::memchr(line_buffer, '\t', copied) != nullptr)
         expand_tabs(line_buffer, line_buffer_size);
-    count_response_line(line_buffer, std::strlen(line_buffer));
+    count_response_line(line_buffer, std::strlen(line_buffer), false);
     return true;
 }
 
@@ -452,11 +591,14 @@ BackwardFile open_backwards(const char* name) {
     file.name = name;
     off_t size = lseek(file.descriptor, 0, SEEK_END);
     if (size < 0) bad_file(name);
-    file.block = static_cast<char*>(allocate_or_error(backward_block_size));
+    if (!allocate_block(file.block, backward_block_size))
+        show_error_and_exit("      OUT OF MEMORY ERROR!");
     file.unread = size;
     if (size > 0) {
         load_block_ending_at(file, size);
-        if (file.block[file.block_length - 1] == '\n') file.unread = size - 1;
+        if (file.block.data[file.block.length - 1] == '\n') file.unread = size - 1;
+        file.prefetch = start_block_prefetch(file.descriptor, file.block.start, backward_block_size,
+                                             scan_block);
     }
     return file;
 }
@@ -472,9 +614,10 @@ bool read_line_backwards(char* buffer, int size, BackwardFile& file) {
 }
 
 void close_backwards(BackwardFile& file) {
+    stop_block_prefetch(file.prefetch);
+    file.prefetch = nullptr;
     std::fclose(file.stream);
-    std::free(file.block);
-    file.block = nullptr;
+    free_block(file.block);
 }
 
 int scan_response_line(const char* line, ResponseFields& fields) {
@@ -498,10 +641,14 @@ int scan_response_line(const char* line, ResponseFields& fields) {
 
 void read_responses() {
     force_new_answers = false;
-    last_seen = LastSeen{};
+    last_user = LastUser{};
     last_questionnaire = LastQuestionnaire{};
-    last_usual = LastUsual{};
     BackwardFile file = open_backwards("qorprsps.txt");
-    while (count_previous_line(file)) continue;
-    close_backwards(file);
+    // Also when a bad line ends the run by unwinding (tests) rather than exit.
+    struct Closer {
+        BackwardFile& file;
+        ~Closer() { close_backwards(file); }
+    } closer{file};
+    do count_block_lines(file);
+    while (count_previous_line(file));
 }

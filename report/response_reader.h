@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "report/block_prefetch.h"
+
 constexpr int line_buffer_size = 255;
 
 // The line being parsed: at most 254 characters and a NUL.
@@ -21,11 +23,12 @@ struct BackwardFile {
     std::FILE* stream; // read through its descriptor
     int descriptor;
     const char* name;
-    std::int64_t unread;      // bytes [0, unread) are still to be read
-    std::int64_t block_start; // file offset of block[0]
-    std::int64_t block_length;
-    char* block;
-    bool plain_block; // no NUL or tab in the block, and a line feed after every CR
+    std::int64_t unread; // bytes [0, unread) are still to be read
+    // The block being read. It is plain when it holds no NUL or tab and a line
+    // feed follows every CR.
+    FileBlock block;
+    std::int64_t line_feeds_below; // the block's line feeds before unread
+    BlockPrefetch* prefetch;       // the blocks before this one, read ahead; or null
 };
 
 constexpr std::int64_t backward_block_size = 1 << 20;

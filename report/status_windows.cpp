@@ -1,6 +1,9 @@
 #include "report/status_windows.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "console/screen_images.h"
 #include "console/screen_output.h"
@@ -25,16 +28,22 @@ namespace {
 constexpr int progress_column = 38;
 constexpr int progress_row = 10;
 
+// The usual progress text: the first 11 characters of a line.
+constexpr std::size_t progress_width = 11;
+
+// True when one of the eight bytes at the text is below 14; may also fire on a
+// byte just above a low one.
+bool has_low_byte(const char* at) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return ((word - 14 * ones) & ~word & 0x80 * ones) != 0;
+}
+
 // True when printing the text would act on a control character.
 bool has_control(const char* text, std::size_t length) {
-    constexpr std::uint64_t ones = 0x0101010101010101ULL;
-    auto has_low_byte = [&](const char* at) {
-        std::uint64_t word;
-        std::memcpy(&word, at, sizeof word);
-        return ((word - 14 * ones) & ~word & 0x80 * ones) != 0;
-    };
     // Eight bytes at each end: no byte below 14 means no control character (the
-    // test may also fire on a byte just above a low one; the byte loop decides).
+    // byte loop decides when the word test fires).
     if (length >= 8 && length <= 16 && !has_low_byte(text) && !has_low_byte(text + length - 8))
         return false;
     for (std::size_t i = 0; i < length; ++i) {
@@ -45,13 +54,31 @@ bool has_control(const char* text, std::size_t length) {
     return false;
 }
 
-// The usual progress text: the first 11 characters of a line.
-constexpr std::size_t progress_width = 11;
+// True when printing this many characters at the progress place would do no more
+// than write them into cells: no escape sequence to act on, no wrap at the
+// window's right edge.
+bool prints_plainly(std::size_t length) {
+    return (console.escape_state & 0x01) != 0 &&
+           length <= static_cast<std::size_t>(screen_columns - progress_column) &&
+           progress_column + length <= console.window.right;
+}
 
-// Each of the n characters with the attribute above it; a fixed n lets the
+std::uint8_t* progress_cells() {
+    return get_video_memory() + (progress_row * screen_columns + progress_column) * 2;
+}
+
+// Each of the n characters with the attribute after it; a fixed n lets the
 // copies be a few plain moves.
 template <std::size_t n>
 void put_cells(std::uint8_t* cell, const char* text, std::uint8_t attribute) {
+#if defined(__SSE2__)
+    if constexpr (n == 8) {
+        __m128i characters = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text));
+        __m128i cells = _mm_unpacklo_epi8(characters, _mm_set1_epi8(static_cast<char>(attribute)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cell), cells);
+        return;
+    }
+#endif
     char characters[n];
     std::memcpy(characters, text, n);
     std::uint8_t cells[2 * n];
@@ -62,27 +89,31 @@ void put_cells(std::uint8_t* cell, const char* text, std::uint8_t attribute) {
     std::memcpy(cell, cells, sizeof cells);
 }
 
-// Writes the text into the cells at the progress place when printing it there
-// would do no more than that (no control character to act on, no wrap at the
-// window's edge), leaving the cursor and the output position where printing
-// leaves them.
-bool put_plain_text(const char* text, std::size_t length) {
-    if ((console.escape_state & 0x01) == 0) return false;
-    int right = console.window.right < screen_columns ? console.window.right : screen_columns;
-    if (right < progress_column || length > static_cast<std::size_t>(right - progress_column) ||
-        has_control(text, length))
-        return false;
-    std::uint8_t* cell = get_video_memory() + (progress_row * screen_columns + progress_column) * 2;
-    if (length == progress_width)
-        put_cells<progress_width>(cell, text, console.attribute);
-    else
-        for (std::size_t i = 0; i < length; ++i)
-            put_cells<1>(cell + 2 * i, text + i, console.attribute);
+// Leaves the cursor and the output position where printing the text would, and
+// tells the platform of the new cells.
+void end_plain_progress(std::size_t length) {
     output.column = static_cast<std::uint8_t>(progress_column + length);
     output.row = static_cast<std::uint8_t>(progress_row);
     move_cursor(output.column, output.row);
     platform::screen_changed();
-    return true;
+}
+
+// Any text but the usual one: written into the cells when that is all printing
+// would do, else printed.
+[[gnu::noinline]] void show_other_progress(const char* text, std::size_t length) {
+    if (prints_plainly(length) && !has_control(text, length)) {
+        std::uint8_t* cell = progress_cells();
+        for (std::size_t i = 0; i < length; ++i)
+            put_cells<1>(cell + 2 * i, text + i, console.attribute);
+        end_plain_progress(length);
+        return;
+    }
+    char copy[line_buffer_size];
+    if (length >= sizeof copy) length = sizeof copy - 1;
+    std::memcpy(copy, text, length);
+    copy[length] = 0;
+    move_cursor(progress_column, progress_row);
+    screen_printf("%s", copy);
 }
 
 } // namespace
@@ -93,14 +124,25 @@ void show_progress(const char* text) {
     show_progress(text, std::strlen(text));
 }
 
+// Called for every line read, so the usual text takes the shortest way: its 11
+// characters as two overlapping runs of eight.
 void show_progress(const char* text, std::size_t length) {
-    if (put_plain_text(text, length)) return;
-    char copy[line_buffer_size];
-    if (length >= sizeof copy) length = sizeof copy - 1;
-    std::memcpy(copy, text, length);
-    copy[length] = 0;
-    move_cursor(progress_column, progress_row);
-    screen_printf("%s", copy);
+    if (length == progress_width && !has_low_byte(text) && !has_low_byte(text + 3))
+        show_plain_progress(text);
+    else
+        show_other_progress(text, length);
+}
+
+void show_plain_progress(const char* text) {
+    if (!prints_plainly(progress_width)) {
+        show_other_progress(text, progress_width);
+        return;
+    }
+    std::uint8_t* cell = progress_cells();
+    const std::uint8_t attribute = console.attribute;
+    put_cells<8>(cell, text, attribute);
+    put_cells<8>(cell + 6, text + 3, attribute);
+    end_plain_progress(progress_width);
 }
 
 void show_generating_window() {

@@ -7,6 +7,8 @@ void show_reading_window();
 void show_progress(const char* text);
 // The same for the first length characters of text, none of them a NUL.
 void show_progress(const char* text, std::size_t length);
+// The same for the first 11 characters of a text known to hold no byte below 14.
+void show_plain_progress(const char* text);
 void show_generating_window();
 
 // The red error window with its top row at this screen row, and the message in it.

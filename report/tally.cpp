@@ -1,7 +1,10 @@
 #include "report/tally.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "report/status_windows.h"
 #include "report/wildcard.h"
@@ -69,22 +72,15 @@ std::uint64_t fold_word(std::uint64_t word) {
     return word | (upper >> 2);
 }
 
-template <bool fold> std::uint64_t hash_text(const char* text, std::size_t length) {
+std::uint64_t hash_text(const char* text, std::size_t length) {
     std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ length;
     for (std::size_t at = 0;; at += 8) {
         std::uint64_t word = load_word(text + at, length - at);
-        if constexpr (fold) word = fold_word(word);
         h = (h ^ word) * 0xbf58476d1ce4e5b9ULL;
         h ^= h >> 29;
         if (length - at <= 8) break;
     }
     return mix(h);
-}
-
-bool equal_folded(const char* a, const char* b, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i)
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-    return true;
 }
 
 template <typename Match>
@@ -108,9 +104,12 @@ void table_place(PointerTable& table, std::uint64_t hash, void* record) {
 void table_grow(PointerTable& table) {
     PointerTable bigger{};
     bigger.capacity = table.capacity == 0 ? 16 : table.capacity * 2;
-    std::size_t bytes = bigger.capacity * sizeof(PointerTable::Slot);
-    bigger.slots =
-        static_cast<PointerTable::Slot*>(std::memset(allocate_or_error(bytes), 0, bytes));
+    bigger.slots = static_cast<PointerTable::Slot*>(
+        allocate_or_error(bigger.capacity * sizeof(PointerTable::Slot)));
+    // Only the record tells an empty slot. Clearing it alone also keeps the compiler
+    // from turning malloc and memset into calloc, which the fuzz harnesses, counting
+    // what a road allocates through malloc, would not see.
+    for (std::size_t i = 0; i < bigger.capacity; ++i) bigger.slots[i].record = nullptr;
     for (std::size_t i = 0; i < table.capacity; ++i)
         if (table.slots[i].record != nullptr)
             table_place(bigger, table.slots[i].hash, table.slots[i].record);
@@ -131,55 +130,227 @@ std::uint64_t name_key(const char* name) {
     return load_word(name, strnlen(name, 8));
 }
 
-// An answer already placed, with its case-folded text after the record.
-struct MemoEntry {
-    AnswerTally* entry;
+static_assert(std::endian::native == std::endian::little, "words hold bytes in memory order");
+
+std::uint64_t load8(const char* data) {
+    std::uint64_t word;
+    std::memcpy(&word, data, 8);
+    return word;
+}
+
+// The last length % 8 bytes of the text as the low bytes of a word, the rest zero.
+std::uint64_t tail_word(const char* text, std::size_t length) {
+    std::size_t rest = length % 8;
+    if (rest == 0) return 0;
+    if (length >= 8) return load8(text + length - 8) >> (64 - 8 * rest);
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < rest; ++i)
+        word |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+    return word;
+}
+
+// An answer as words of eight bytes, zero after its last byte (so that it also
+// reads as a NUL-ended text), and a hash that ignores ASCII letter case.
+struct AnswerWords {
+    std::uint64_t line_words[32];          // up to 255 bytes: any answer read from a line
+    std::vector<std::uint64_t> long_words; // longer texts
+    std::uint64_t* words;
     std::size_t length;
-    const char* folded() const { return reinterpret_cast<const char*>(this + 1); }
+    std::size_t count; // length / 8 + 1
+    std::uint64_t hash;
+    const char* text() const { return reinterpret_cast<const char*>(words); }
 };
 
-void remember_answer(AnswerIndex& index, std::uint64_t hash, const char* answer, std::size_t length,
-                     AnswerTally* entry) {
-    auto memo = static_cast<MemoEntry*>(zeroed_storage(sizeof(MemoEntry) + length + 1));
-    memo->entry = entry;
-    memo->length = length;
-    char* folded = reinterpret_cast<char*>(memo + 1);
-    for (std::size_t i = 0; i < length; ++i) folded[i] = static_cast<char>(ascii_lower(answer[i]));
-    table_insert(index.memo, hash, memo);
-}
-
-bool is_pattern(const char* text) {
-    return std::strpbrk(text, "*@") != nullptr;
-}
-
-void index_answer(AnswerIndex& index, AnswerTally* entry) {
-    entry->order = index.count++;
-    if (is_pattern(entry->text)) {
-        if (index.wildcard_count == index.wildcard_capacity) {
-            std::uint32_t capacity = index.wildcard_capacity == 0 ? 8 : index.wildcard_capacity * 2;
-            // NOLINTBEGIN(bugprone-sizeof-expression): an array of entry pointers
-            auto grown =
-                static_cast<AnswerTally**>(allocate_or_error(capacity * sizeof(AnswerTally*)));
-            if (index.wildcard_count > 0)
-                std::memcpy(grown, index.wildcards, index.wildcard_count * sizeof(AnswerTally*));
-            // NOLINTEND(bugprone-sizeof-expression)
-            std::free(index.wildcards);
-            index.wildcards = grown;
-            index.wildcard_capacity = capacity;
-        }
-        auto first = static_cast<unsigned char>(entry->text[0]);
-        entry->pattern_start = first == '*' || first == '@' ? 0 : ascii_lower(first);
-        index.wildcards[index.wildcard_count++] = entry;
-        return;
+// The hash sets bit 5 of every byte, which makes capitals and small letters alike
+// (and a few other bytes, which then only share a hash).
+void load_answer(AnswerWords& answer, const char* text, std::size_t length) {
+    std::size_t count = length / 8 + 1;
+    std::uint64_t* words = answer.line_words;
+    if (count > std::size(answer.line_words)) {
+        answer.long_words.resize(count);
+        words = answer.long_words.data();
     }
-    std::size_t length = std::strlen(entry->text);
-    std::uint64_t hash = hash_text<true>(entry->text, length);
-    auto same_text = [&](void* record) {
-        const char* text = static_cast<AnswerTally*>(record)->text;
-        return text[length] == 0 && equal_folded(text, entry->text, length);
-    };
-    if (table_find(index.literals, hash, same_text) == nullptr)
-        table_insert(index.literals, hash, entry);
+    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ length;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint64_t word = i + 1 < count ? load8(text + 8 * i) : tail_word(text, length);
+        words[i] = word;
+        h = (h ^ (word | 0x2020202020202020ULL)) * 0xbf58476d1ce4e5b9ULL;
+        h ^= h >> 29;
+    }
+    answer.words = words;
+    answer.length = length;
+    answer.count = count;
+    answer.hash = mix(h);
+}
+
+// A record of the resolved table is an entry, keyed by its own text, or, with its
+// lowest address bit set, a text first matched by a pattern entry: that entry, then
+// the case-folded text.
+struct ResolvedAnswer {
+    AnswerTally* entry;
+};
+
+bool is_answer_record(void* record) {
+    return (reinterpret_cast<std::uintptr_t>(record) & 1) != 0;
+}
+
+ResolvedAnswer* answer_record(void* record) {
+    return reinterpret_cast<ResolvedAnswer*>(static_cast<char*>(record) - 1);
+}
+
+// Keys are texts from zeroed_storage: 8-byte aligned and zero up to the next multiple
+// of 8 after their NUL, so that they can be read a word at a time.
+const char* key_of(void* record) {
+    if (is_answer_record(record)) return reinterpret_cast<const char*>(answer_record(record) + 1);
+    return static_cast<AnswerTally*>(record)->text;
+}
+
+AnswerTally* entry_of(void* record) {
+    return is_answer_record(record) ? answer_record(record)->entry
+                                    : static_cast<AnswerTally*>(record);
+}
+
+// Word by word, stopping at the first difference: a shorter key differs at the word
+// holding its NUL, so no word past its storage is read.
+bool key_equals(const char* key, const AnswerWords& answer) {
+    for (std::size_t i = 0; i < answer.count; ++i) {
+        std::uint64_t word = load8(key + 8 * i);
+        if (word != answer.words[i] && fold_word(word) != fold_word(answer.words[i])) return false;
+    }
+    return true;
+}
+
+void remember_answer(AnswerIndex& index, const AnswerWords& answer, AnswerTally* entry) {
+    auto record =
+        static_cast<ResolvedAnswer*>(zeroed_storage(sizeof(ResolvedAnswer) + answer.length + 1));
+    record->entry = entry;
+    std::memcpy(record + 1, answer.text(), answer.length);
+    table_insert(index.resolved, answer.hash, reinterpret_cast<char*>(record) + 1);
+}
+
+// The character folded to lower case, or 0 for '*' and '@'.
+unsigned char plain_character(unsigned char c) {
+    return c == '*' || c == '@' ? 0 : ascii_lower(c);
+}
+
+// One bit of 64 for a pair of neighbouring characters, case-folded.
+std::uint64_t pair_bit(unsigned char a, unsigned char b) {
+    return std::uint64_t{1} << (((a << 8 | b) * 0x9e3779b1u) >> 26);
+}
+
+// The bits of every pair of neighbouring characters of a case-folded answer.
+std::uint64_t answer_pairs(const char* answer, std::size_t length) {
+    std::uint64_t bits = 0;
+    for (std::size_t i = 1; i < length; ++i)
+        bits |= pair_bit(static_cast<unsigned char>(answer[i - 1]),
+                         static_cast<unsigned char>(answer[i]));
+    return bits;
+}
+
+// The bits of the pairs of neighbouring plain characters of a pattern: an answer
+// that the pattern matches has each of these pairs.
+std::uint64_t pattern_pairs(const char* pattern, std::size_t length) {
+    std::uint64_t bits = 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        unsigned char a = plain_character(static_cast<unsigned char>(pattern[i - 1]));
+        unsigned char b = plain_character(static_cast<unsigned char>(pattern[i]));
+        if (a != 0 && b != 0) bits |= pair_bit(a, b);
+    }
+    return bits;
+}
+
+bool pattern_fits(const PatternEntry& pattern, const AnswerWords& answer) {
+    const char* text = answer.text();
+    return answer.length >= pattern.min_length && answer.length <= pattern.max_length &&
+           (pattern.first == 0 || pattern.first == static_cast<unsigned char>(text[0])) &&
+           (pattern.last == 0 ||
+            pattern.last == static_cast<unsigned char>(text[answer.length - 1]));
+}
+
+// The first pattern entry that matches an answer no entry's text equals, tried in
+// list order, and remembered. The answer is folded to lower case for the checks; its
+// pairs are worked out for the first pattern that passes the cheaper checks and has
+// pairs to check.
+AnswerTally* first_pattern_match(AnswerIndex& index, AnswerWords& answer) {
+    for (std::size_t i = 0; i < answer.count; ++i) answer.words[i] = fold_word(answer.words[i]);
+    std::uint64_t pairs = 0;
+    bool pairs_known = false;
+    for (std::uint32_t i = 0; i < index.pattern_count; ++i) {
+        const PatternEntry& pattern = index.patterns[i];
+        if (!pattern_fits(pattern, answer)) continue;
+        if (pattern.pairs != 0 && !pairs_known) {
+            pairs = answer_pairs(answer.text(), answer.length);
+            pairs_known = true;
+        }
+        if ((pattern.pairs & ~pairs) != 0) continue;
+        if (wildcard_match(answer.text(), pattern.entry->text)) {
+            remember_answer(index, answer, pattern.entry);
+            return pattern.entry;
+        }
+    }
+    return nullptr;
+}
+
+// The first entry matching the answer, or null.
+AnswerTally* resolve_answer(AnswerIndex& index, AnswerWords& answer) {
+    void* record = table_find(index.resolved, answer.hash,
+                              [&](void* record) { return key_equals(key_of(record), answer); });
+    return record != nullptr ? entry_of(record) : first_pattern_match(index, answer);
+}
+
+void add_pattern(AnswerIndex& index, AnswerTally* entry, std::size_t length) {
+    if (index.pattern_count == index.pattern_capacity) {
+        std::uint32_t capacity = index.pattern_capacity == 0 ? 8 : index.pattern_capacity * 2;
+        auto grown = static_cast<PatternEntry*>(allocate_or_error(capacity * sizeof(PatternEntry)));
+        if (index.pattern_count > 0)
+            std::memcpy(grown, index.patterns, index.pattern_count * sizeof(PatternEntry));
+        std::free(index.patterns);
+        index.patterns = grown;
+        index.pattern_capacity = capacity;
+    }
+    const char* text = entry->text;
+    auto stars = static_cast<std::uint32_t>(std::count(text, text + length, '*'));
+    auto min_length = static_cast<std::uint32_t>(length) - stars;
+    index.patterns[index.pattern_count++] = {
+        entry,
+        pattern_pairs(text, length),
+        min_length,
+        stars == 0 ? min_length : UINT32_MAX,
+        plain_character(static_cast<unsigned char>(text[0])),
+        plain_character(static_cast<unsigned char>(text[length - 1]))};
+}
+
+bool is_pattern(const char* text, std::size_t length) {
+    return std::memchr(text, '*', length) != nullptr || std::memchr(text, '@', length) != nullptr;
+}
+
+// A new entry at the end of the question's list. Without an earlier match it is the
+// first match of its own text, so the text goes into the table.
+AnswerTally* add_answer(QuestionnaireTally* tally, int question, const char* text,
+                        std::size_t length, bool matched_before, std::uint64_t hash) {
+    auto entry = static_cast<AnswerTally*>(zeroed_storage(sizeof(AnswerTally)));
+    entry->text = stored_copy(text, length);
+    if (tally->answer_tail[question] == nullptr)
+        tally->answer_head[question] = entry;
+    else
+        tally->answer_tail[question]->next = entry;
+    tally->answer_tail[question] = entry;
+    AnswerIndex& index = tally->answer_index[question];
+    if (!matched_before) table_insert(index.resolved, hash, entry);
+    if (is_pattern(text, length)) add_pattern(index, entry, length);
+    return entry;
+}
+
+// The first entry matching the answer; with add, a new entry when none does, or
+// always while force_new_answers is set (even then the match is looked for, to
+// know whether the new entry is the first match of its own text).
+AnswerTally* look_up_answer(QuestionnaireTally* tally, int question, const char* text,
+                            std::size_t length, bool add) {
+    AnswerWords answer;
+    load_answer(answer, text, length);
+    AnswerTally* found = resolve_answer(tally->answer_index[question], answer);
+    if (!add || (found != nullptr && !force_new_answers)) return found;
+    return add_answer(tally, question, text, length, found != nullptr, answer.hash);
 }
 
 } // namespace
@@ -213,49 +384,16 @@ QuestionnaireTally* find_or_add_questionnaire(const char* name) {
 }
 
 AnswerTally* find_answer(QuestionnaireTally* tally, int question, const char* answer) {
-    AnswerIndex& index = tally->answer_index[question];
-    std::size_t length = std::strlen(answer);
-    std::uint64_t hash = hash_text<true>(answer, length);
-    auto memo = static_cast<MemoEntry*>(table_find(index.memo, hash, [&](void* record) {
-        auto memo = static_cast<MemoEntry*>(record);
-        return memo->length == length && equal_folded(memo->folded(), answer, length);
-    }));
-    if (memo != nullptr) return memo->entry;
-
-    auto found = static_cast<AnswerTally*>(table_find(index.literals, hash, [&](void* record) {
-        const char* text = static_cast<AnswerTally*>(record)->text;
-        return text[length] == 0 && equal_folded(text, answer, length);
-    }));
-    if (found != nullptr && found->unmatched_before) return found;
-    std::uint32_t before = found != nullptr ? found->order : index.count;
-    unsigned char answer_start = ascii_lower(static_cast<unsigned char>(answer[0]));
-    for (std::uint32_t i = 0; i < index.wildcard_count && index.wildcards[i]->order < before; ++i) {
-        unsigned char start = index.wildcards[i]->pattern_start;
-        if (start != 0 && start != answer_start) continue;
-        if (wildcard_match(answer, index.wildcards[i]->text)) {
-            found = index.wildcards[i];
-            break;
-        }
-    }
-    // Only worth remembering when patterns had to be tried.
-    if (found != nullptr && index.wildcard_count > 0 && index.wildcards[0]->order < before)
-        remember_answer(index, hash, answer, length, found);
-    return found;
+    return look_up_answer(tally, question, answer, std::strlen(answer), false);
 }
 
 AnswerTally* find_or_add_answer(QuestionnaireTally* tally, int question, const char* text) {
-    if (!force_new_answers)
-        if (AnswerTally* found = find_answer(tally, question, text)) return found;
-    auto entry = static_cast<AnswerTally*>(zeroed_storage(sizeof(AnswerTally)));
-    entry->text = stored_copy(text, std::strlen(text));
-    entry->unmatched_before = !force_new_answers;
-    if (tally->answer_tail[question] == nullptr)
-        tally->answer_head[question] = entry;
-    else
-        tally->answer_tail[question]->next = entry;
-    tally->answer_tail[question] = entry;
-    index_answer(tally->answer_index[question], entry);
-    return entry;
+    return look_up_answer(tally, question, text, std::strlen(text), true);
+}
+
+AnswerTally* find_or_add_answer(QuestionnaireTally* tally, int question, const char* text,
+                                std::size_t length) {
+    return look_up_answer(tally, question, text, length, true);
 }
 
 bool user_seen(QuestionnaireTally* tally, const char* user_id) {
@@ -264,7 +402,7 @@ bool user_seen(QuestionnaireTally* tally, const char* user_id) {
 
 bool user_seen(QuestionnaireTally* tally, const char* user_id, std::size_t length) {
     if (length >= sizeof SeenUser::user_id) return false;
-    return table_find(tally->seen_index, hash_text<false>(user_id, length), [&](void* record) {
+    return table_find(tally->seen_index, hash_text(user_id, length), [&](void* record) {
                const char* seen = static_cast<SeenUser*>(record)->user_id;
                return seen[length] == 0 && std::memcmp(seen, user_id, length) == 0;
            }) != nullptr;
@@ -283,5 +421,5 @@ void add_seen_user(QuestionnaireTally* tally, const char* user_id, std::size_t l
     else
         tally->seen_tail->next = user;
     tally->seen_tail = user;
-    table_insert(tally->seen_index, hash_text<false>(user->user_id, length), user);
+    table_insert(tally->seen_index, hash_text(user->user_id, length), user);
 }

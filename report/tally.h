@@ -24,28 +24,34 @@ struct AnswerTally {
     AnswerTally* next;
     char* text; // the pattern or answer that created the entry
     std::int64_t total;
-    std::int64_t male;   // responses whose sex code is not "F"
-    std::int64_t paid;   // responses whose payment code is "P"
-    std::uint32_t order; // place in its question's list, from 0
-    // Made for an answer that no earlier entry matched: it is the first match of
-    // every answer equal to its text ignoring case.
-    bool unmatched_before;
-    // For a text with '*' or '@': its first character folded to lower case when
-    // that must be the answer's first (no '*' or '@' there), else 0.
-    unsigned char pattern_start;
+    std::int64_t male; // responses whose sex code is not "F"
+    std::int64_t paid; // responses whose payment code is "P"
+};
+
+// An entry whose text has '*' or '@', with what an answer needs before the match is
+// worth trying: a length from min_length to max_length, the pattern's first and last
+// characters (folded to lower case) when they are plain ones, else 0, and every pair
+// of neighbouring plain characters (a bit of 64 for each pair).
+struct PatternEntry {
+    AnswerTally* entry;
+    std::uint64_t pairs;
+    std::uint32_t min_length; // characters other than '*'
+    std::uint32_t max_length; // min_length without '*', else no limit
+    unsigned char first;
+    unsigned char last;
 };
 
 // Finds the first entry of a question's list that matches an answer without
-// walking the list: literal entries by their text ignoring case, then only the
-// entries with "*" or "@" that stand before the literal hit, and a memo of
-// answers already placed (entries are only appended, so a place never changes).
+// walking the list. One table leads from case-folded texts to their first match:
+// the text of every entry (an entry made for an unmatched answer is its own key)
+// and every answer that a pattern matched. Entries are only appended, so a first
+// match never changes. An answer not in the table equals no entry's text, so only
+// the pattern entries can match it, tried in list order.
 struct AnswerIndex {
-    PointerTable literals;   // first entry of each case-folded text without '*' or '@'
-    AnswerTally** wildcards; // entries whose text has '*' or '@', in list order
-    std::uint32_t wildcard_count;
-    std::uint32_t wildcard_capacity;
-    PointerTable memo;   // case-folded answer -> entry it matched first
-    std::uint32_t count; // entries in the list
+    PointerTable resolved; // case-folded text -> its first matching entry
+    PatternEntry* patterns;
+    std::uint32_t pattern_count;
+    std::uint32_t pattern_capacity;
 };
 
 struct SeenUser {
@@ -72,7 +78,7 @@ struct TallyList {
 
 extern TallyList tally_list;
 
-// While set, find_or_add_answer appends without looking for a match (template
+// While set, find_or_add_answer appends a new entry even when one matches (template
 // patterns each get an entry of their own, in order).
 extern bool force_new_answers;
 
@@ -84,6 +90,9 @@ QuestionnaireTally* find_or_add_questionnaire(const char* name);
 // answer; null when none does.
 AnswerTally* find_answer(QuestionnaireTally* tally, int question, const char* answer);
 AnswerTally* find_or_add_answer(QuestionnaireTally* tally, int question, const char* text);
+// The same for an answer of length bytes, not NUL-ended (none of them NUL).
+AnswerTally* find_or_add_answer(QuestionnaireTally* tally, int question, const char* text,
+                                std::size_t length);
 
 bool user_seen(QuestionnaireTally* tally, const char* user_id);
 bool user_seen(QuestionnaireTally* tally, const char* user_id, std::size_t length);

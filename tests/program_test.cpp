@@ -13,6 +13,7 @@
 #include "platform/screen.h"
 #include "support/exit_capture.h"
 #include "support/exit_status.h"
+#include "support/program_lifetime.h"
 #include "support/scratch_directory.h"
 
 namespace {
@@ -34,6 +35,7 @@ struct ProgramTest : ::testing::Test {
     }
 
     int run(std::vector<const char*> arguments) {
+        ProgramLifetimeMemory kept; // several runs in one process
         arguments.insert(arguments.begin(), "qorplrpt");
         return exit_status_of([&] {
             program_main(static_cast<int>(arguments.size()), const_cast<char**>(arguments.data()));

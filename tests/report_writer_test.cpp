@@ -26,7 +26,8 @@ TEST(PercentText, RoundsWithinTheColumnTotalWithoutWrapping) {
     } cases[] = {
         {0, 0, " 0%"},     {3, 3, "100"},         {1, 3, "33%"},       {2, 3, "67%"},
         {1, 8, "13%"},     {5, 100, " 5%"},       {994, 1000, "99%"},  {995, 1000, "100"},
-        {400, 800, "50%"}, {70000, 70000, "100"}, {1, 1000000, " 0%"},
+        {400, 800, "50%"}, {70000, 70000, "100"}, {1, 1000000, " 0%"}, {3, 2, "***"},
+        {-1, 2, "***"},    {-1, 100, " 0%"},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(percent_text(c.count, c.total), c.text) << c.count << " of " << c.total;
@@ -37,7 +38,7 @@ std::string printf_answer_line(const char* key, const AnswerTally& e, const Colu
     char label[32], line[512];
     std::snprintf(label, sizeof label, "%.14s .............", e.text);
     std::string text;
-    std::snprintf(line, sizeof line, "\n%11s   %.14s", key, label);
+    std::snprintf(line, sizeof line, "%11s   %.14s", key, label);
     text += line;
     const std::int64_t counts[] = {e.male, e.total - e.male, e.paid, e.total - e.paid, e.total};
     const std::int64_t totals[] = {sums.male, sums.female, sums.paid, sums.free, sums.overall};
@@ -53,8 +54,12 @@ std::string printf_answer_line(const char* key, const AnswerTally& e, const Colu
 TEST(FormatAnswerLine, AgreesWithPrintfOnRandomEntries) {
     std::mt19937_64 random(5);
     const char* const keys[] = {"FOOD     01", "", "Q        20", "LONGERNAMEKEY 07"};
-    const char* const texts[] = {"", "y*", "fourteen chars", "fifteen chars!!", "a\tb", "x"};
+    const char* const texts[] = {"",     "y*", "thirteen char", "fourteen chars", "fifteen chars!!",
+                                 "a\tb", "x"};
+    // Counts of up to 15 digits, now and then one at the edge of a field's width.
+    const std::int64_t width_edges[] = {9999, 10000, 99999, 100000};
     auto count = [&] {
+        if (random() % 8 == 0) return width_edges[random() % 4];
         int digits = static_cast<int>(random() % 16);
         std::int64_t value = 1;
         for (int i = 0; i < digits; ++i) value *= 10;
@@ -62,11 +67,13 @@ TEST(FormatAnswerLine, AgreesWithPrintfOnRandomEntries) {
     };
     for (int i = 0; i < 20000; ++i) {
         AnswerTally entry{};
-        entry.text = const_cast<char*>(texts[random() % 6]);
+        entry.text = const_cast<char*>(texts[random() % 7]);
         entry.total = count();
         entry.male = entry.total == 0 ? 0 : count() % (entry.total + 1);
         entry.paid = entry.total == 0 ? 0 : count() % (entry.total + 1);
+        if (random() % 8 == 0) entry.paid = -entry.paid; // printf's layout of a negative count
         ColumnSums sums{count(), count(), count(), count(), count()};
+        if (random() % 8 == 0) sums.female = -sums.female;
         if (random() % 4 == 0)
             sums = {entry.male, entry.total - entry.male, entry.paid, entry.total - entry.paid,
                     entry.total};

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/screen.h"
 #include "report/tally.h"
 #include "support/exit_capture.h"
 #include "support/exit_status.h"
+#include "support/program_lifetime.h"
 #include "support/scratch_directory.h"
 
 namespace {
@@ -340,7 +342,12 @@ TEST(ReadResponses, CountsAsTheLineByLineRoadOnRandomFiles) {
             }
         }
         if (!everywhere) bytes += response("FOOD", 1, "U7", "M P", "x\ty\r");
+        // A line longer than a whole block, from one block into the next but one.
+        std::string giant(backward_block_size + 100, 'G');
+        bytes.insert(bytes.find('\n', backward_block_size - 50) + 1,
+                     response("Pets", 1, "U9", "M P", giant.c_str()));
         write_file("qorprsps.txt", bytes);
+        ProgramLifetimeMemory kept; // two tally models in one process
         reset_tally_model();
         count_line_by_line();
         std::string want = model_text();
@@ -348,6 +355,19 @@ TEST(ReadResponses, CountsAsTheLineByLineRoadOnRandomFiles) {
         read_responses();
         EXPECT_EQ(model_text(), want) << (everywhere ? "faults everywhere" : "faults at the end");
     }
+}
+
+// A control character in a line's first eleven characters is acted on when its
+// progress is shown, also in a block whose other lines are all plain.
+TEST(ReadResponses, ProgressActsOnControlCharacters) {
+    ScratchDirectory scratch;
+    std::string bytes = response("FIRST", 1, "U0", "M P", "yes");
+    bytes += response("Q\aQ", 1, "U1", "M P", "yes");
+    for (int i = 0; i < 500; ++i) bytes += response("PLAIN", 1, "U2", "M P", "yes");
+    write_file("qorprsps.txt", bytes);
+    int bells = platform::bells_rung();
+    read_responses();
+    EXPECT_EQ(platform::bells_rung(), bells + 1);
 }
 
 TEST(ReadResponses, BadLinesAndMissingFilesEndInTheErrorWindow) {

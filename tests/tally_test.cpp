@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
 #include <string>
 #include <vector>
@@ -80,21 +81,82 @@ TEST(Tally, UnmatchedAnswersBecomeEntriesThatCatchLaterAnswers) {
     EXPECT_EQ(texts_of(tally, 0), (std::vector<std::string>{"Pizza", "@", "burger"}));
 }
 
+// Answers are taken from within a line: only their own bytes count, whatever
+// follows them, and each entry keeps a copy of its text.
+TEST(Tally, AnswersWithinALineEndAtTheirLength) {
+    QuestionnaireTally* tally = find_or_add_questionnaire("LINE    ");
+    const char line[] = "Pizza PIZZA pizza! abcdefgh ABCDEFGHI abcdefghi";
+    struct Case {
+        std::size_t at, length;
+        int entry; // the entry, in list order, that the answer counts toward
+    } cases[] = {{0, 5, 0},  {6, 5, 0},  {12, 6, 1}, {12, 5, 0}, {19, 8, 2},
+                 {28, 8, 2}, {28, 9, 3}, {38, 9, 3}, {5, 0, 4},  {0, 0, 4}};
+    for (const Case& c : cases) {
+        AnswerTally* counted = find_or_add_answer(tally, 0, line + c.at, c.length);
+        std::vector<std::string> texts = texts_of(tally, 0);
+        ASSERT_LT(c.entry, static_cast<int>(texts.size())) << "answer at " << c.at;
+        AnswerTally* expected = tally->answer_head[0];
+        for (int i = 0; i < c.entry; ++i) expected = expected->next;
+        EXPECT_EQ(counted, expected) << "answer at " << c.at << " of length " << c.length;
+    }
+    EXPECT_EQ(texts_of(tally, 0),
+              (std::vector<std::string>{"Pizza", "pizza!", "abcdefgh", "ABCDEFGHI", ""}));
+}
+
+// However often an answer comes back, in whatever letter case, the model keeps
+// nothing more for it: its memory grows with the different answers only.
+TEST(Tally, RepeatedAnswersAddNothing) {
+    QuestionnaireTally* tally = find_or_add_questionnaire("REPEAT  ");
+    force_new_answers = true;
+    for (const char* pattern : {"y*", "n*", "1", "*pizza*"}) find_or_add_answer(tally, 0, pattern);
+    force_new_answers = false;
+    const char* answers[] = {"yes", "No", "1", "Pizza please", "maybe", "Yes", "later"};
+    for (const char* answer : answers) find_or_add_answer(tally, 0, answer);
+    const std::size_t entries = texts_of(tally, 0).size();
+    const std::size_t remembered = tally->answer_index[0].resolved.size;
+    for (int round = 0; round < 3; ++round)
+        for (const char* answer : {"YES", "no", "1", "PIZZA PLEASE", "Maybe", "yEs", "LATER"})
+            find_or_add_answer(tally, 0, answer);
+    EXPECT_EQ(texts_of(tally, 0).size(), entries);
+    EXPECT_EQ(tally->answer_index[0].resolved.size, remembered);
+}
+
 // Random patterns and answers over a small alphabet, so that literal entries,
 // patterns and answers meet often: every answer must land where the plain walk
-// of the list puts it.
+// of the list puts it. Some texts are long (past one 8-byte word, and past the
+// longest line), and answers come back with their letter case changed.
 TEST(Tally, IndexedLookupAgreesWithTheListWalk) {
     std::mt19937 random(20260101);
     const std::string alphabet = "aAzZ[{*@ "; // letters at both ends, and their neighbours
+    auto random_length = [&] {
+        switch (random() % 32) {
+        case 0:
+            return static_cast<int>(random() % 60 + 250);
+        case 1:
+        case 2:
+        case 3:
+            return static_cast<int>(random() % 30 + 11);
+        default:
+            return static_cast<int>(random() % 5 + (random() % 4 == 0 ? 6 : 0));
+        }
+    };
     auto random_text = [&](bool pattern) {
         std::string text;
-        int length = static_cast<int>(random() % 5 + (random() % 4 == 0 ? 6 : 0));
+        int length = random_length();
         for (int i = 0; i < length; ++i) {
             char c = alphabet[random() % (pattern ? alphabet.size() : 6)];
             if (!pattern && random() % 10 == 0) c = "*@"[random() % 2];
             text += c;
         }
         return text;
+    };
+    std::vector<std::string> asked;
+    auto random_answer = [&] {
+        if (asked.empty() || random() % 3 != 0) return asked.emplace_back(random_text(false));
+        std::string again = asked[random() % asked.size()];
+        for (char& c : again)
+            if (random() % 2 == 0 && std::isalpha(static_cast<unsigned char>(c))) c ^= 0x20;
+        return again;
     };
     QuestionnaireTally* tally = find_or_add_questionnaire("RANDOM  ");
     for (int question = 0; question < 20; ++question) {
@@ -103,12 +165,16 @@ TEST(Tally, IndexedLookupAgreesWithTheListWalk) {
         for (int i = 0; i < patterns; ++i)
             find_or_add_answer(tally, question, random_text(true).c_str());
         force_new_answers = false;
+        asked.clear();
         for (int i = 0; i < 400; ++i) {
-            std::string answer = random_text(false);
+            std::string answer = random_answer();
             AnswerTally* expected = walk_for_answer(tally, question, answer.c_str());
             ASSERT_EQ(find_answer(tally, question, answer.c_str()), expected)
                 << "question " << question << " answer '" << answer << "'";
-            AnswerTally* counted = find_or_add_answer(tally, question, answer.c_str());
+            // Exactly the answer's bytes, with nothing readable after them.
+            std::vector<char> bytes(answer.begin(), answer.end());
+            const char* text = bytes.empty() ? "" : bytes.data();
+            AnswerTally* counted = find_or_add_answer(tally, question, text, bytes.size());
             ASSERT_EQ(counted, expected != nullptr ? expected : tally->answer_tail[question]);
         }
     }

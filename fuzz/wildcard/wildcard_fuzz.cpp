@@ -79,7 +79,10 @@ void compare_lookup(const std::vector<std::string>& texts) {
         AnswerTally* expected = first_match_by_walk(tally, texts[i]);
         if (find_answer(tally, 0, texts[i].c_str()) != expected)
             finding("indexed answer lookup disagrees with the list walk");
-        AnswerTally* counted = find_or_add_answer(tally, 0, texts[i].c_str());
+        // Exactly the answer's bytes, as the responses reader passes them from a line.
+        const std::vector<char> bytes(texts[i].begin(), texts[i].end());
+        AnswerTally* counted =
+            find_or_add_answer(tally, 0, bytes.empty() ? "" : bytes.data(), bytes.size());
         if (expected != nullptr && counted != expected) finding("answer counted in another entry");
     }
 }

@@ -1,0 +1,168 @@
+#include "report/block_prefetch.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <unistd.h>
+
+namespace {
+
+// Blocks read and waiting, at most; with the one being parsed, three buffers.
+constexpr int prefetch_depth = 2;
+// The thread needs little stack; a small one keeps the address space free for
+// the tally under a tight limit.
+constexpr std::size_t thread_stack_size = 256 * 1024;
+
+struct Waiting {
+    FileBlock block;
+    bool failed;
+};
+
+} // namespace
+
+struct BlockPrefetch {
+    int descriptor;
+    std::int64_t block_size;
+    void (*scan)(FileBlock&);
+    pthread_t thread;
+    std::mutex mutex;
+    std::condition_variable changed;
+    FileBlock spare[prefetch_depth] = {}; // rooms free for the thread
+    int spare_count = 0;
+    Waiting waiting[prefetch_depth]; // read, oldest first in the file's order of asking
+    int waiting_count = 0;
+    std::int64_t next_read_end; // the thread's next block ends here
+    std::int64_t next_take_end; // the reader's next block ends here
+    bool stopping = false;
+};
+
+namespace {
+
+bool read_whole(int descriptor, char* destination, std::int64_t size, std::int64_t offset) {
+    while (size > 0) {
+        ssize_t got = pread(descriptor, destination, static_cast<std::size_t>(size), offset);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        destination += got;
+        offset += got;
+        size -= got;
+    }
+    return true;
+}
+
+// Reads the next block into a spare room; false when the thread is done.
+bool read_next(BlockPrefetch& p) {
+    Waiting done{};
+    std::int64_t end;
+    {
+        std::unique_lock lock(p.mutex);
+        p.changed.wait(lock, [&] { return p.stopping || p.spare_count > 0; });
+        if (p.stopping) return false;
+        done.block = p.spare[--p.spare_count];
+        end = p.next_read_end;
+    }
+    std::int64_t start = std::max<std::int64_t>(end - p.block_size, 0);
+    bool read = read_whole(p.descriptor, done.block.data, end - start, start);
+    done.block.start = start;
+    done.block.length = end - start;
+    if (read) p.scan(done.block);
+    done.failed = !read;
+    std::lock_guard lock(p.mutex);
+    p.waiting[p.waiting_count++] = done;
+    p.next_read_end = start;
+    p.changed.notify_all();
+    return read && start > 0;
+}
+
+void* read_ahead(void* prefetch) {
+    auto& p = *static_cast<BlockPrefetch*>(prefetch);
+    while (read_next(p)) continue;
+    return nullptr;
+}
+
+void release(BlockPrefetch* p) {
+    for (int i = 0; i < p->spare_count; ++i) free_block(p->spare[i]);
+    for (int i = 0; i < p->waiting_count; ++i) free_block(p->waiting[i].block);
+    delete p;
+}
+
+bool start_thread(BlockPrefetch& p) {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
+    bool started = pthread_attr_setstacksize(&attributes, thread_stack_size) == 0 &&
+                   pthread_create(&p.thread, &attributes, read_ahead, &p) == 0;
+    pthread_attr_destroy(&attributes);
+    return started;
+}
+
+} // namespace
+
+bool allocate_block(FileBlock& block, std::int64_t block_size) {
+    block = FileBlock{};
+    block.data = static_cast<char*>(std::malloc(block_size));
+    block.line_feeds =
+        static_cast<std::int32_t*>(std::malloc(block_size * sizeof *block.line_feeds));
+    if (block.data != nullptr && block.line_feeds != nullptr) return true;
+    free_block(block);
+    return false;
+}
+
+void free_block(FileBlock& block) {
+    std::free(block.data);
+    std::free(block.line_feeds);
+    block.data = nullptr;
+    block.line_feeds = nullptr;
+}
+
+BlockPrefetch* start_block_prefetch(int descriptor, std::int64_t first_end, std::int64_t block_size,
+                                    void (*scan)(FileBlock&)) {
+    if (first_end <= 0) return nullptr;
+    auto p = new (std::nothrow) BlockPrefetch;
+    if (p == nullptr) return nullptr;
+    p->descriptor = descriptor;
+    p->block_size = block_size;
+    p->scan = scan;
+    p->next_read_end = p->next_take_end = first_end;
+    for (; p->spare_count < prefetch_depth; ++p->spare_count)
+        if (!allocate_block(p->spare[p->spare_count], block_size)) break;
+    if (p->spare_count < prefetch_depth || !start_thread(*p)) {
+        release(p);
+        return nullptr;
+    }
+    return p;
+}
+
+BlockTaken take_block(BlockPrefetch* p, std::int64_t end, FileBlock& block) {
+    std::unique_lock lock(p->mutex);
+    if (end != p->next_take_end) return BlockTaken::not_ahead;
+    p->changed.wait(lock, [&] { return p->waiting_count > 0; });
+    Waiting next = p->waiting[0];
+    std::move(p->waiting + 1, p->waiting + p->waiting_count, p->waiting);
+    --p->waiting_count;
+    if (next.failed) {
+        p->spare[p->spare_count++] = next.block;
+        p->next_take_end = -1; // nothing more comes
+        return BlockTaken::read_failed;
+    }
+    p->spare[p->spare_count++] = block;
+    block = next.block;
+    p->next_take_end = block.start;
+    p->changed.notify_all();
+    return BlockTaken::taken;
+}
+
+void stop_block_prefetch(BlockPrefetch* p) {
+    if (p == nullptr) return;
+    {
+        std::lock_guard lock(p->mutex);
+        p->stopping = true;
+        p->changed.notify_all();
+    }
+    pthread_join(p->thread, nullptr);
+    release(p);
+}

@@ -1,0 +1,40 @@
+// The blocks that a file read from its end towards its beginning asks for next,
+// read ahead on a thread of their own: copying them from the system and scanning
+// them overlaps the parsing of the block before.
+#pragma once
+
+#include <cstdint>
+
+struct BlockPrefetch;
+
+// Bytes [start, start + length) of the file, and what a scan of them found.
+struct FileBlock {
+    char* data;               // room for a whole block
+    std::int32_t* line_feeds; // room for a whole block's offsets
+    std::int64_t start;
+    std::int64_t length;
+    std::int64_t line_feed_count; // offsets of its line feeds in data, ascending
+    bool plain;
+    bool control_free; // no byte below 14 but line feeds and CRs before them
+};
+
+// The rooms of a block: false when there is not enough memory.
+bool allocate_block(FileBlock& block, std::int64_t block_size);
+void free_block(FileBlock& block);
+
+// Starts reading blocks of block_size bytes, the first ending at first_end, each
+// next one ending where the one before starts, down to offset 0. The scan runs
+// on the thread for every block read. Null when there is nothing to read ahead or
+// no thread can be started: the caller reads for itself.
+BlockPrefetch* start_block_prefetch(int descriptor, std::int64_t first_end, std::int64_t block_size,
+                                    void (*scan)(FileBlock& block));
+
+enum class BlockTaken { taken, read_failed, not_ahead };
+
+// The block ending at end: it takes the place of block (the rooms are
+// exchanged). not_ahead when it is not the next block of the sequence (nothing
+// changes); read_failed when reading it failed or met the end of the file early.
+BlockTaken take_block(BlockPrefetch* prefetch, std::int64_t end, FileBlock& block);
+
+// Ends the thread and releases the rooms it holds; null does nothing.
+void stop_block_prefetch(BlockPrefetch* prefetch);
