@@ -166,6 +166,10 @@ void draw() {
 }
 
 void draw_if_due() {
+    // Changes come by the million in a report run: the clock is looked at for
+    // every 64th only.
+    static unsigned changes = 0;
+    if (++changes % 64 != 0) return;
     if (now_ns() - last_draw_ns >= draw_interval_ns) draw();
 }
 
