@@ -432,10 +432,16 @@ void print_targets(const std::vector<SizeResult>& results) {
     }
     if (big)
         print_target("1 GB peak RSS", static_cast<double>(big->max_rss_kb) / 1024, " MiB", 128);
+    // On a terminal the two windows of a report run grow in six steps each, with
+    // a 10 ms pause after every step; without one there is nothing to show.
+    constexpr double window_pauses = 12 * 0.010;
     for (const SizeResult& r : results) {
         if (r.terminal_seconds == 0) continue;
         std::string what = size_label(r.size_mb) + ": terminal time / headless time";
         print_target(what.c_str(), r.terminal_seconds / r.report_seconds, "x", 1.1);
+        what = size_label(r.size_mb) + ":   the same less the window pauses";
+        print_target(what.c_str(), (r.terminal_seconds - window_pauses) / r.report_seconds, "x",
+                     1.1);
     }
 }
 

@@ -38,8 +38,7 @@ constexpr KeyMapping key_map[] = {
     {KEY_IC, 0x5200},   {KEY_DC, 0x5300},
 };
 
-// The coarse clock (a few milliseconds fine) is read without asking the system:
-// cheap enough for a look at every change of the cells.
+// The coarse clock (a few milliseconds fine) is read without asking the system.
 long long now_ns() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC_COARSE, &now);

@@ -34,7 +34,7 @@ struct BlockPrefetch {
     std::condition_variable changed;
     FileBlock spare[prefetch_depth] = {}; // rooms free for the thread
     int spare_count = 0;
-    Waiting waiting[prefetch_depth]; // read, oldest first in the file's order of asking
+    Waiting waiting[prefetch_depth]; // read and not taken yet, in the order read
     int waiting_count = 0;
     std::int64_t next_read_end; // the thread's next block ends here
     std::int64_t next_take_end; // the reader's next block ends here

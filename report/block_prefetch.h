@@ -14,8 +14,8 @@ struct FileBlock {
     std::int64_t start;
     std::int64_t length;
     std::int64_t line_feed_count; // offsets of its line feeds in data, ascending
-    bool plain;
-    bool control_free; // no byte below 14 but line feeds and CRs before them
+    bool plain;                   // no NUL, no tab, and a line feed after every CR
+    bool control_free;            // plain, and no byte below 14 but line feeds and CRs
 };
 
 // The rooms of a block: false when there is not enough memory.

@@ -71,8 +71,9 @@ void scan_bytes(FileBlock& block, std::int64_t from, std::int64_t to, BlockScan&
 #if defined(__SSE2__)
 // Sixteen bytes at a time: the mask of their line feeds, and a flag for each
 // byte at or below CR that is neither a line feed nor a CR before one (the byte
-// after the sixteen is read too). Only a chunk with such a byte has its bytes
-// looked at one by one.
+// after the sixteen is read too). A chunk with such a byte, or one that follows
+// a CR that the byte loop left undecided, has its bytes looked at one by one; a
+// chunk taken whole never ends undecided.
 std::int64_t scan_chunks(FileBlock& block, BlockScan& scan) {
     const __m128i line_feed = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
@@ -87,7 +88,7 @@ std::int64_t scan_chunks(FileBlock& block, BlockScan& scan) {
         __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, cr), bytes);
         __m128i fed_crs = _mm_and_si128(crs, _mm_cmpeq_epi8(at(i + 1), line_feed));
         __m128i odd = _mm_andnot_si128(_mm_or_si128(feeds, fed_crs), low);
-        if (_mm_movemask_epi8(odd) != 0) {
+        if (_mm_movemask_epi8(odd) != 0 || scan.cr_last) {
             scan_bytes(block, i, i + 16, scan);
             continue;
         }

@@ -357,6 +357,29 @@ TEST(ReadResponses, CountsAsTheLineByLineRoadOnRandomFiles) {
     }
 }
 
+// A CR inside a line is dropped wherever it stands against the 16-byte chunks in
+// which blocks are scanned (a CR at a chunk's end is decided by the next chunk).
+TEST(ReadResponses, ACrInsideALineIsDroppedWhereverItStands) {
+    ScratchDirectory scratch;
+    ProgramLifetimeMemory kept; // many tally models in one process
+    const std::string plain_line =
+        response("Q", 1, "U1", "M P", "abcdefghijklmnopqrstuvwxyz0123456789");
+    for (int shift = 0; shift < 16; ++shift)
+        for (std::size_t at = 11; at < plain_line.size(); ++at) {
+            std::string line = plain_line;
+            line.insert(at, "\r");
+            // Empty lines first move the other line against the chunks.
+            std::string bytes = std::string(shift, '\n') + line;
+            write_file("qorprsps.txt", bytes);
+            reset_tally_model();
+            count_line_by_line();
+            std::string want = model_text();
+            reset_tally_model();
+            read_responses();
+            ASSERT_EQ(model_text(), want) << "shift " << shift << ", CR at " << at;
+        }
+}
+
 // A control character in a line's first eleven characters is acted on when its
 // progress is shown, also in a block whose other lines are all plain.
 TEST(ReadResponses, ProgressActsOnControlCharacters) {
