@@ -279,11 +279,12 @@ std::string model_text() {
     return text;
 }
 
-// The plain road: every line copied by read_line_backwards, its tabs expanded,
+// The plain road: the lines of the bytes as a plain string split finds them
+// (none of the reader's block machinery), newest first, tabs expanded, each
 // scanned and looked up on its own.
-void count_line_by_line() {
-    BackwardFile file = open_backwards("qorprsps.txt");
-    while (read_line_backwards(line_buffer, line_buffer_size, file)) {
+void count_line_by_line(const std::string& bytes) {
+    for (const std::string& line : expected_lines_backwards(bytes)) {
+        std::strcpy(line_buffer, line.c_str());
         expand_tabs(line_buffer, line_buffer_size);
         std::size_t length = std::strlen(line_buffer);
         if (length <= 8) continue;
@@ -301,7 +302,6 @@ void count_line_by_line() {
         entry->paid += payment == 'P';
         if (f.number == 1) add_seen_user(tally, f.user_id);
     }
-    close_backwards(file);
 }
 
 TEST(ReadResponses, CountsAsTheLineByLineRoadOnRandomFiles) {
@@ -349,7 +349,7 @@ TEST(ReadResponses, CountsAsTheLineByLineRoadOnRandomFiles) {
         write_file("qorprsps.txt", bytes);
         ProgramLifetimeMemory kept; // two tally models in one process
         reset_tally_model();
-        count_line_by_line();
+        count_line_by_line(bytes);
         std::string want = model_text();
         reset_tally_model();
         read_responses();
@@ -372,7 +372,7 @@ TEST(ReadResponses, ACrInsideALineIsDroppedWhereverItStands) {
             std::string bytes = std::string(shift, '\n') + line;
             write_file("qorprsps.txt", bytes);
             reset_tally_model();
-            count_line_by_line();
+            count_line_by_line(bytes);
             std::string want = model_text();
             reset_tally_model();
             read_responses();
