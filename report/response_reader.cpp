@@ -105,8 +105,9 @@ std::int64_t scan_chunks(FileBlock&, BlockScan&) {
 }
 #endif
 
-// Finds the block's line feeds, and whether any line lying whole in it needs a
-// change but its final CR (a CR as last byte counts as one).
+// Finds the block's line feeds, whether any line lying whole in it needs a
+// change but its final CR (a CR as last byte counts as one), and whether it holds
+// a control character.
 void scan_block(FileBlock& block) {
     BlockScan scan{};
     scan_bytes(block, scan_chunks(block, scan), block.length, scan);
