@@ -43,18 +43,6 @@ struct BlockPrefetch {
 
 namespace {
 
-bool read_whole(int descriptor, char* destination, std::int64_t size, std::int64_t offset) {
-    while (size > 0) {
-        ssize_t got = pread(descriptor, destination, static_cast<std::size_t>(size), offset);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        destination += got;
-        offset += got;
-        size -= got;
-    }
-    return true;
-}
-
 // Reads the next block into a spare room; false when the thread is done.
 bool read_next(BlockPrefetch& p) {
     Waiting done{};
@@ -67,7 +55,7 @@ bool read_next(BlockPrefetch& p) {
         end = p.next_read_end;
     }
     std::int64_t start = std::max<std::int64_t>(end - p.block_size, 0);
-    bool read = read_whole(p.descriptor, done.block.data, end - start, start);
+    bool read = read_file_bytes(p.descriptor, done.block.data, end - start, start);
     done.block.start = start;
     done.block.length = end - start;
     if (read) p.scan(done.block);
@@ -101,6 +89,18 @@ bool start_thread(BlockPrefetch& p) {
 }
 
 } // namespace
+
+bool read_file_bytes(int descriptor, char* destination, std::int64_t size, std::int64_t offset) {
+    while (size > 0) {
+        ssize_t got = pread(descriptor, destination, static_cast<std::size_t>(size), offset);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        destination += got;
+        offset += got;
+        size -= got;
+    }
+    return true;
+}
 
 bool allocate_block(FileBlock& block, std::int64_t block_size) {
     block = FileBlock{};

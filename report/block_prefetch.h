@@ -18,6 +18,10 @@ struct FileBlock {
     bool control_free;            // plain, and no byte below 14 but line feeds and CRs
 };
 
+// Reads size bytes of the file at offset, retrying interrupted and short reads;
+// false when reading fails or meets the end of the file first.
+bool read_file_bytes(int descriptor, char* destination, std::int64_t size, std::int64_t offset);
+
 // The rooms of a block: false when there is not enough memory.
 bool allocate_block(FileBlock& block, std::int64_t block_size);
 void free_block(FileBlock& block);

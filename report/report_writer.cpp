@@ -215,22 +215,14 @@ template <int width>
 
 char* format_answer_line(char* out, const char* key, const AnswerTally& entry,
                          const ColumnSums& sums) {
-    if (key[0] == 0) {
-        std::memcpy(out, "              ", 14);
-        out += 14;
-    } else {
-        out = right_aligned(out, key, std::strlen(key), 11);
-        std::memcpy(out, "   ", 3);
-        out += 3;
-    }
+    out = right_aligned(out, key, std::strlen(key), 11);
+    std::memcpy(out, "   ", 3);
+    out += 3;
     // The dots first, from where the text ends (they may run past the 14
     // characters: the counts overwrite them), then the text.
     std::size_t shown = strnlen(entry.text, 14);
     std::memcpy(out + shown, " .............", 14);
-    if (shown == 14)
-        std::memcpy(out, entry.text, 14);
-    else
-        std::memcpy(out, entry.text, shown);
+    std::memcpy(out, entry.text, shown);
     out += 14;
     out = count_field<4>(out, entry.male, sums.male);
     out = count_field<4>(out, entry.total - entry.male, sums.female);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include "report/block_prefetch.h"
 #include "report/status_windows.h"
 #include "report/tally.h"
+#include "report/word_bytes.h"
 #include "support/spr.h"
 
 char line_buffer[line_buffer_size];
@@ -40,14 +40,7 @@ namespace {
 
 void read_exactly(const BackwardFile& file, char* destination, std::int64_t size,
                   std::int64_t offset) {
-    while (size > 0) {
-        ssize_t got = pread(file.descriptor, destination, size, offset);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) bad_file(file.name);
-        destination += got;
-        offset += got;
-        size -= got;
-    }
+    if (!read_file_bytes(file.descriptor, destination, size, offset)) bad_file(file.name);
 }
 
 // What scan_block has found so far.
@@ -188,14 +181,6 @@ bool is_c_space(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-std::uint64_t load_word(const char* s) {
-    std::uint64_t word;
-    std::memcpy(&word, s, sizeof word);
-    return word;
-}
-
-constexpr std::uint64_t byte_ones = 0x0101010101010101ULL;
-
 const char* skip_spaces(const char* s, const char* end) {
     // User-IDs are padded with blanks: eight at a time first.
     while (end - s >= 8) {
@@ -223,7 +208,7 @@ bool find_word(const char*& s, const char* end, std::size_t width, const char*& 
     // Eight at a time while no byte is below 33 and so none can be a space.
     while (limit - s >= 8) {
         std::uint64_t bytes = load_word(s);
-        std::uint64_t low = (bytes - 33 * byte_ones) & ~bytes & 0x80 * byte_ones;
+        std::uint64_t low = bytes_below(bytes, 33);
         if (low != 0) {
             // The lowest flag in memory order is the first byte below 33.
             if constexpr (std::endian::native == std::endian::little)
@@ -412,11 +397,11 @@ void load_columns(const char* line, std::uint64_t (&columns)[6]) {
 bool repeats_last_user(const char* line, std::size_t length, FieldsInLine& fields,
                        const char*& rest) {
     if (last_user.usual_rest == 0 || length < 44 || !usual_number(line)) return false;
-    const std::uint64_t* last = last_user.columns;
-    if (((load_word(line) ^ last[0]) | (load_word(line + 11) ^ last[1]) |
-         (load_word(line + 19) ^ last[2]) | (load_word(line + 27) ^ last[3]) |
-         (load_word(line + 35) ^ last[4]) | (load_word(line + 36) ^ last[5])) != 0)
-        return false;
+    std::uint64_t columns[6];
+    load_columns(line, columns);
+    std::uint64_t differ = 0;
+    for (int k = 0; k < 6; ++k) differ |= columns[k] ^ last_user.columns[k];
+    if (differ != 0) return false;
     fields.number = (line[8] - '0') * 10 + (line[9] - '0');
     fields.user_id = line + 11;
     fields.user_id_length = last_user.user_id_length;
@@ -526,7 +511,7 @@ bool is_plain(const char* data, std::size_t size) {
     // fire on a byte just above a low one; the byte loop then decides).
     for (; i + 8 <= size; i += 8) {
         std::uint64_t word = load_word(data + i);
-        if (((word - 14 * byte_ones) & ~word & 0x80 * byte_ones) != 0) break;
+        if (bytes_below(word, 14) != 0) break;
     }
     for (; i < size; ++i) {
         auto c = static_cast<unsigned char>(data[i]);
@@ -543,41 +528,28 @@ void count_block_lines(BackwardFile& file) {
     std::int64_t below = file.line_feeds_below;
     if (end < 0 || end > block.length) return;
     while (below > 0 && block.line_feeds[below - 1] >= end) --below;
-    for (; below > 0; --below) {
-        std::int64_t line_feed = block.line_feeds[below - 1];
-        const char* data = block.data + line_feed + 1;
-        auto size = static_cast<std::size_t>(end - line_feed - 1);
+    // The line from start to end, when it needs no change but its final CR.
+    auto count_whole_line = [&](std::int64_t start) {
+        const char* data = block.data + start;
+        auto size = static_cast<std::size_t>(end - start);
         if (size > 0 && data[size - 1] == '\r') --size;
-        if (size >= line_buffer_size || !(block.plain || is_plain(data, size))) break;
+        if (size >= line_buffer_size || !(block.plain || is_plain(data, size))) return false;
         count_response_line(data, size, block.control_free);
-        end = line_feed;
-    }
+        return true;
+    };
+    for (; below > 0 && count_whole_line(block.line_feeds[below - 1] + 1); --below)
+        end = block.line_feeds[below - 1];
+    // The file's first line, when this block begins the file.
+    if (below == 0 && block.start == 0 && end > 0 && count_whole_line(0)) end = 0;
     file.unread = block.start + end;
     file.line_feeds_below = below;
 }
 
-// Counts the line before the ones already read: straight from the block when it
-// lies there whole and needs no change but its final CR, else from a copy made
-// as read_line_backwards makes it. False at the beginning of the file.
+// Counts the line before the ones already read from a copy made as for any
+// reader of the file. False at the beginning of the file.
 bool count_previous_line(BackwardFile& file) {
-    if (file.unread == 0) return false;
-    std::int64_t end = file.unread;
-    std::int64_t line_feed = previous_line_feed(file, end);
-    std::int64_t start = line_feed + 1;
-    file.unread = line_feed < 0 ? 0 : line_feed;
-    if (start >= file.block.start && end <= file.block.start + file.block.length) {
-        const char* data = file.block.data + (start - file.block.start);
-        auto size = static_cast<std::size_t>(end - start);
-        if (size > 0 && data[size - 1] == '\r') --size;
-        if (size < line_buffer_size && (file.block.plain || is_plain(data, size))) {
-            count_response_line(data, size, false);
-            return true;
-        }
-    }
-    int copied = copy_line_start(file, start, end, line_buffer, line_buffer_size - 1);
-    if (copied == 0 && line_feed < 0) return false;
-    if (std::memchr(line_buffer, '\t', copied) != nullptr)
-        expand_tabs(line_buffer, line_buffer_size);
+    if (!read_line_backwards(line_buffer, line_buffer_size, file)) return false;
+    if (std::strchr(line_buffer, '\t') != nullptr) expand_tabs(line_buffer, line_buffer_size);
     count_response_line(line_buffer, std::strlen(line_buffer), false);
     return true;
 }

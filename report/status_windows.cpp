@@ -14,6 +14,7 @@
 #include "platform/screen.h"
 #include "report/program.h"
 #include "report/response_reader.h"
+#include "report/word_bytes.h"
 #include "support/exit_status.h"
 #include "widgets/keyboard.h"
 
@@ -34,10 +35,7 @@ constexpr std::size_t progress_width = 11;
 // True when one of the eight bytes at the text is below 14; may also fire on a
 // byte just above a low one.
 bool has_low_byte(const char* at) {
-    constexpr std::uint64_t ones = 0x0101010101010101ULL;
-    std::uint64_t word;
-    std::memcpy(&word, at, sizeof word);
-    return ((word - 14 * ones) & ~word & 0x80 * ones) != 0;
+    return bytes_below(load_word(at), 14) != 0;
 }
 
 // True when printing the text would act on a control character.

@@ -8,6 +8,7 @@
 
 #include "report/status_windows.h"
 #include "report/wildcard.h"
+#include "report/word_bytes.h"
 
 TallyList tally_list;
 bool force_new_answers;
@@ -56,7 +57,7 @@ std::uint64_t mix(std::uint64_t h) {
     return h;
 }
 
-std::uint64_t load_word(const char* data, std::size_t length) {
+std::uint64_t load_partial_word(const char* data, std::size_t length) {
     std::uint64_t word = 0;
     std::memcpy(&word, data, length < 8 ? length : 8);
     return word;
@@ -64,18 +65,17 @@ std::uint64_t load_word(const char* data, std::size_t length) {
 
 // The eight bytes with ASCII capitals turned into small letters.
 std::uint64_t fold_word(std::uint64_t word) {
-    constexpr std::uint64_t ones = 0x0101010101010101ULL;
-    std::uint64_t low7 = word & (0x7f * ones);
-    std::uint64_t from_a = low7 + (0x80 - 'A') * ones;
-    std::uint64_t past_z = low7 + (0x80 - 'Z' - 1) * ones;
-    std::uint64_t upper = from_a & ~past_z & ~word & (0x80 * ones);
+    std::uint64_t low7 = word & (0x7f * byte_ones);
+    std::uint64_t from_a = low7 + (0x80 - 'A') * byte_ones;
+    std::uint64_t past_z = low7 + (0x80 - 'Z' - 1) * byte_ones;
+    std::uint64_t upper = from_a & ~past_z & ~word & (0x80 * byte_ones);
     return word | (upper >> 2);
 }
 
 std::uint64_t hash_text(const char* text, std::size_t length) {
     std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ length;
     for (std::size_t at = 0;; at += 8) {
-        std::uint64_t word = load_word(text + at, length - at);
+        std::uint64_t word = load_partial_word(text + at, length - at);
         h = (h ^ word) * 0xbf58476d1ce4e5b9ULL;
         h ^= h >> 29;
         if (length - at <= 8) break;
@@ -127,22 +127,16 @@ void table_insert(PointerTable& table, std::uint64_t hash, void* record) {
 
 // A name field as one word: its characters up to the NUL, the rest zero.
 std::uint64_t name_key(const char* name) {
-    return load_word(name, strnlen(name, 8));
+    return load_partial_word(name, strnlen(name, 8));
 }
 
 static_assert(std::endian::native == std::endian::little, "words hold bytes in memory order");
-
-std::uint64_t load8(const char* data) {
-    std::uint64_t word;
-    std::memcpy(&word, data, 8);
-    return word;
-}
 
 // The last length % 8 bytes of the text as the low bytes of a word, the rest zero.
 std::uint64_t tail_word(const char* text, std::size_t length) {
     std::size_t rest = length % 8;
     if (rest == 0) return 0;
-    if (length >= 8) return load8(text + length - 8) >> (64 - 8 * rest);
+    if (length >= 8) return load_word(text + length - 8) >> (64 - 8 * rest);
     std::uint64_t word = 0;
     for (std::size_t i = 0; i < rest; ++i)
         word |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
@@ -172,7 +166,7 @@ void load_answer(AnswerWords& answer, const char* text, std::size_t length) {
     }
     std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ length;
     for (std::size_t i = 0; i < count; ++i) {
-        std::uint64_t word = i + 1 < count ? load8(text + 8 * i) : tail_word(text, length);
+        std::uint64_t word = i + 1 < count ? load_word(text + 8 * i) : tail_word(text, length);
         words[i] = word;
         h = (h ^ (word | 0x2020202020202020ULL)) * 0xbf58476d1ce4e5b9ULL;
         h ^= h >> 29;
@@ -214,7 +208,7 @@ AnswerTally* entry_of(void* record) {
 // holding its NUL, so no word past its storage is read.
 bool key_equals(const char* key, const AnswerWords& answer) {
     for (std::size_t i = 0; i < answer.count; ++i) {
-        std::uint64_t word = load8(key + 8 * i);
+        std::uint64_t word = load_word(key + 8 * i);
         if (word != answer.words[i] && fold_word(word) != fold_word(answer.words[i])) return false;
     }
     return true;

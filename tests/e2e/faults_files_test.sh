@@ -46,25 +46,41 @@ in_namespace() {
     unshare -m --propagation private bash -c "$(declare -f); $1" _ "${@:2}"
 }
 
+# In the namespace: a tmpfs of the size at $work/mnt holding a copy of the board.
+mount_board() {
+    mkdir -p "$work/mnt" && mount -t tmpfs -o size="$1" tmpfs "$work/mnt"
+    cp -a "$2/." "$work/mnt/"
+}
+
+# In the namespace: runs qorplrpt -R on the tmpfs and keeps its exit status, the
+# report and the list of files outside it.
+run_on_mount() {
+    local status=0
+    (cd "$work/mnt" && "$binary" -R </dev/null >"$work/stdout" 2>"$work/stderr") || status=$?
+    echo "$status" >"$work/status"
+    cp "$work/mnt/QORPLRPT.TXT" "$work/after"
+    ls -A "$work/mnt" >"$work/listing"
+}
+
+# The run ended with status 1 and the message, and the previous report is intact.
+expect_kept_report() {
+    local message=$1 what=$2
+    [ "$(cat "$work/status")" -eq 1 ] || fail "$what: exit status $(cat "$work/status"), not 1"
+    grep -qxF "$message" "$work/stderr" || fail "$what: $(cat "$work/stderr")"
+    cmp -s "$work/previous" "$work/after" || fail "$what: the previous report changed"
+}
+
 board=$work/readonly
 make_board "$board"
 cp "$board/QORPLRPT.TXT" "$work/previous"
 export binary work
 in_namespace '
     set -u
-    dir=$1
-    mkdir -p "$work/mnt" && mount -t tmpfs -o size=4m tmpfs "$work/mnt"
-    cp -a "$dir/." "$work/mnt/"
+    mount_board 4m "$1"
     mount -o remount,ro "$work/mnt"
-    status=0
-    (cd "$work/mnt" && "$binary" -R </dev/null >"$work/stdout" 2>"$work/stderr") || status=$?
-    echo "$status" >"$work/status"
-    cp "$work/mnt/QORPLRPT.TXT" "$work/after"
-    ls -A "$work/mnt" >"$work/listing"
+    run_on_mount
 ' "$board"
-[ "$(cat "$work/status")" -eq 1 ] || fail "read-only: exit status $(cat "$work/status"), not 1"
-grep -qxF "Can't open QORPLRPT.TXT!" "$work/stderr" || fail "read-only: $(cat "$work/stderr")"
-cmp -s "$work/previous" "$work/after" || fail "read-only: the previous report changed"
+expect_kept_report "Can't open QORPLRPT.TXT!" read-only
 
 # A disk with room for the inputs and a few KB more: the report fills it up half
 # way through its writing.
@@ -72,20 +88,12 @@ board=$work/full
 make_board "$board"
 in_namespace '
     set -u
-    dir=$1
-    mkdir -p "$work/mnt" && mount -t tmpfs -o size=512k tmpfs "$work/mnt"
-    cp -a "$dir/." "$work/mnt/"
+    mount_board 512k "$1"
     dd if=/dev/zero of="$work/mnt/filler" bs=4k \
         count=$(( $(df -k --output=avail "$work/mnt" | tail -1) / 4 - 4 )) 2>/dev/null
-    status=0
-    (cd "$work/mnt" && "$binary" -R </dev/null >"$work/stdout" 2>"$work/stderr") || status=$?
-    echo "$status" >"$work/status"
-    cp "$work/mnt/QORPLRPT.TXT" "$work/after"
-    ls -A "$work/mnt" >"$work/listing"
+    run_on_mount
 ' "$board"
-[ "$(cat "$work/status")" -eq 1 ] || fail "full disk: exit status $(cat "$work/status"), not 1"
-grep -qxF "Can't write QORPLRPT.TXT!" "$work/stderr" || fail "full disk: $(cat "$work/stderr")"
-cmp -s "$work/previous" "$work/after" || fail "full disk: the previous report changed"
+expect_kept_report "Can't write QORPLRPT.TXT!" "full disk"
 grep -q '^\.' "$work/listing" && fail "full disk: temporary file left: $(cat "$work/listing")"
 
 finish faults_files
