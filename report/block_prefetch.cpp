@@ -1,7 +1,5 @@
 #include "report/block_prefetch.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -10,13 +8,12 @@
 #include <new>
 #include <unistd.h>
 
+#include "platform/threads.h"
+
 namespace {
 
 // Blocks read and waiting, at most; with the one being parsed, three buffers.
 constexpr int prefetch_depth = 2;
-// The thread needs little stack; a small one keeps the address space free for
-// the tally under a tight limit.
-constexpr std::size_t thread_stack_size = 256 * 1024;
 
 struct Waiting {
     FileBlock block;
@@ -79,15 +76,6 @@ void release(BlockPrefetch* p) {
     delete p;
 }
 
-bool start_thread(BlockPrefetch& p) {
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0) return false;
-    bool started = pthread_attr_setstacksize(&attributes, thread_stack_size) == 0 &&
-                   pthread_create(&p.thread, &attributes, read_ahead, &p) == 0;
-    pthread_attr_destroy(&attributes);
-    return started;
-}
-
 } // namespace
 
 bool read_file_bytes(int descriptor, char* destination, std::int64_t size, std::int64_t offset) {
@@ -130,7 +118,7 @@ BlockPrefetch* start_block_prefetch(int descriptor, std::int64_t first_end, std:
     p->next_read_end = p->next_take_end = first_end;
     for (; p->spare_count < prefetch_depth; ++p->spare_count)
         if (!allocate_block(p->spare[p->spare_count], block_size)) break;
-    if (p->spare_count < prefetch_depth || !start_thread(*p)) {
+    if (p->spare_count < prefetch_depth || !platform::start_thread(p->thread, read_ahead, p)) {
         release(p);
         return nullptr;
     }

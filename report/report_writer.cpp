@@ -100,22 +100,27 @@ void answer_line(const char* key, const AnswerTally& entry, const ColumnSums& su
 }
 
 void question_block(const QuestionnaireTally& tally, int question) {
-    ColumnSums sums{};
-    std::int64_t entries = 0;
-    for (const AnswerTally* entry = tally.answer_head[question]; entry; entry = entry->next) {
-        sums.male += entry->male;
-        sums.female += entry->total - entry->male;
-        sums.paid += entry->paid;
-        sums.free += entry->total - entry->paid;
-        sums.overall += entry->total;
-        ++entries;
-    }
+    // The entries lie far apart in memory: they are fetched well ahead of use.
+    constexpr std::uint32_t ahead = 16;
+    const AnswerIndex& index = tally.answer_index[question];
+    std::uint32_t entries = index.entry_count;
     if (entries == 0) return;
+    ColumnSums sums{};
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        if (i + ahead < entries) __builtin_prefetch(index.entries[i + ahead]);
+        const AnswerTally& entry = *index.entries[i];
+        sums.male += entry.male;
+        sums.female += entry.total - entry.male;
+        sums.paid += entry.paid;
+        sums.free += entry.total - entry.paid;
+        sums.overall += entry.total;
+    }
     char key[32];
     std::snprintf(key, sizeof key, "%-8s %02d", tally.name, question + 1);
     reserve_lines(entries + 3);
-    for (const AnswerTally* entry = tally.answer_head[question]; entry; entry = entry->next) {
-        answer_line(key, *entry, sums);
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        if (i + ahead < entries) __builtin_prefetch(index.entries[i + ahead]->text);
+        answer_line(key, *index.entries[i], sums);
         key[0] = 0;
     }
     put_format("\n%34s %9s %9s %9s %10s", "----", "----", "----", "----", "-----");

@@ -11,6 +11,7 @@
 #endif
 
 #include "platform/files.h"
+#include "report/answer_counter.h"
 #include "report/block_prefetch.h"
 #include "report/status_windows.h"
 #include "report/tally.h"
@@ -445,6 +446,9 @@ QuestionnaireTally* questionnaire_of(const char* line) {
     return last_questionnaire.tally;
 }
 
+// Counts the answers on a thread of its own, or null: counted here.
+AnswerCounter* answer_counter;
+
 // Counts the answer of a line whose user is not counted yet.
 void count_answer(const char* line, std::size_t length, FieldsInLine& fields, const char* rest,
                   QuestionnaireTally* tally) {
@@ -453,10 +457,12 @@ void count_answer(const char* line, std::size_t length, FieldsInLine& fields, co
     char payment = count == 5 ? fields.fifth : fields.fourth;
     int question = fields.number - 1;
     const char* answer = length > 45 ? line + 45 : line + length;
-    AnswerTally* entry = find_or_add_answer(tally, question, answer, line + length - answer);
-    ++entry->total;
-    if (sex != 'F') ++entry->male;
-    if (payment == 'P') ++entry->paid;
+    auto answer_length = static_cast<std::size_t>(line + length - answer);
+    if (answer_counter != nullptr)
+        count_later(answer_counter, tally, question, answer, answer_length, sex != 'F',
+                    payment == 'P');
+    else
+        tally_answer(tally, question, answer, answer_length, sex != 'F', payment == 'P');
     if (question == 0) {
         add_seen_user(tally, fields.user_id, fields.user_id_length);
         last_user.counted = true;
@@ -566,7 +572,7 @@ BackwardFile open_backwards(const char* name) {
     off_t size = lseek(file.descriptor, 0, SEEK_END);
     if (size < 0) bad_file(name);
     if (!allocate_block(file.block, backward_block_size))
-        show_error_and_exit("      OUT OF MEMORY ERROR!");
+        show_out_of_memory();
     file.unread = size;
     if (size > 0) {
         load_block_ending_at(file, size);
@@ -618,11 +624,20 @@ void read_responses() {
     last_user = LastUser{};
     last_questionnaire = LastQuestionnaire{};
     BackwardFile file = open_backwards("qorprsps.txt");
+    // A file of one block is counted before a thread would have started.
+    answer_counter = file.prefetch != nullptr ? start_answer_counter() : nullptr;
     // Also when a bad line ends the run by unwinding (tests) rather than exit.
     struct Closer {
         BackwardFile& file;
-        ~Closer() { close_backwards(file); }
+        ~Closer() {
+            stop_answer_counter(answer_counter);
+            answer_counter = nullptr;
+            close_backwards(file);
+        }
     } closer{file};
     do count_block_lines(file);
     while (count_previous_line(file));
+    AnswerCounter* counter = answer_counter;
+    answer_counter = nullptr;
+    if (counter != nullptr) finish_answer_counter(counter);
 }

@@ -4,8 +4,10 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
+#include "platform/memory.h"
 #include "report/status_windows.h"
 #include "report/wildcard.h"
 #include "report/word_bytes.h"
@@ -13,28 +15,51 @@
 TallyList tally_list;
 bool force_new_answers;
 
+thread_local bool exhaustion_throws;
+
+void show_out_of_memory() {
+    show_error_and_exit("      OUT OF MEMORY ERROR!");
+}
+
 void* allocate_or_error(std::size_t size) {
     void* memory = std::malloc(size == 0 ? 1 : size);
-    if (memory == nullptr) show_error_and_exit("      OUT OF MEMORY ERROR!");
-    return memory;
+    if (memory != nullptr) return memory;
+    if (exhaustion_throws) throw std::bad_alloc();
+    show_out_of_memory();
 }
 
 namespace {
 
-// Records and texts come from large blocks: they are never released, and one
-// malloc per record would cost more than the record itself.
-constexpr std::size_t storage_block_size = 256 * 1024;
-char* storage_next;
-std::size_t storage_left;
+// Records, texts and small tables come from large blocks: records are never
+// released, and one malloc per record would cost more than the record itself.
+// The blocks lie on huge-page bounds so that they fill with few page faults.
+constexpr std::size_t huge_page_size = 2 << 20;
+constexpr std::size_t storage_block_size = huge_page_size;
+// Each thread that adds records has blocks of its own.
+thread_local char* storage_next;
+thread_local std::size_t storage_left;
+
+bool from_storage_blocks(std::size_t size) {
+    return size <= storage_block_size / 8;
+}
+
+char* new_storage_block() {
+    auto memory = reinterpret_cast<std::uintptr_t>(
+        allocate_or_error(storage_block_size + huge_page_size));
+    auto block = reinterpret_cast<char*>((memory + huge_page_size - 1) & ~(huge_page_size - 1));
+    platform::advise_huge_pages(block, storage_block_size);
+    return block;
+}
 
 void* zeroed_storage(std::size_t size) {
     size = (size + 7) & ~std::size_t{7};
     void* memory;
-    if (size > storage_block_size / 8) {
+    if (!from_storage_blocks(size)) {
         memory = allocate_or_error(size);
+        platform::advise_huge_pages(memory, size);
     } else {
         if (size > storage_left) {
-            storage_next = static_cast<char*>(allocate_or_error(storage_block_size));
+            storage_next = new_storage_block();
             storage_left = storage_block_size;
         }
         memory = storage_next;
@@ -101,19 +126,17 @@ void table_place(PointerTable& table, std::uint64_t hash, void* record) {
     table.slots[i] = {hash, record};
 }
 
+// A small table left behind when its table grows stays in its storage block: the
+// tables together then take at most twice their size.
 void table_grow(PointerTable& table) {
     PointerTable bigger{};
     bigger.capacity = table.capacity == 0 ? 16 : table.capacity * 2;
     bigger.slots = static_cast<PointerTable::Slot*>(
-        allocate_or_error(bigger.capacity * sizeof(PointerTable::Slot)));
-    // Only the record tells an empty slot. Clearing it alone also keeps the compiler
-    // from turning malloc and memset into calloc, which the fuzz harnesses, counting
-    // what a road allocates through malloc, would not see.
-    for (std::size_t i = 0; i < bigger.capacity; ++i) bigger.slots[i].record = nullptr;
+        zeroed_storage(bigger.capacity * sizeof(PointerTable::Slot)));
     for (std::size_t i = 0; i < table.capacity; ++i)
         if (table.slots[i].record != nullptr)
             table_place(bigger, table.slots[i].hash, table.slots[i].record);
-    std::free(table.slots);
+    if (!from_storage_blocks(table.capacity * sizeof(PointerTable::Slot))) std::free(table.slots);
     bigger.size = table.size;
     table = bigger;
 }
@@ -292,16 +315,20 @@ AnswerTally* resolve_answer(AnswerIndex& index, AnswerWords& answer) {
     return record != nullptr ? entry_of(record) : first_pattern_match(index, answer);
 }
 
+// Room for one more item in an array that doubles when full.
+template <typename Item>
+void make_room(Item*& items, std::uint32_t count, std::uint32_t& capacity) {
+    if (count < capacity) return;
+    std::uint32_t bigger = capacity == 0 ? 8 : capacity * 2;
+    auto grown = static_cast<Item*>(allocate_or_error(bigger * sizeof(Item)));
+    if (count > 0) std::memcpy(grown, items, count * sizeof(Item));
+    std::free(items);
+    items = grown;
+    capacity = bigger;
+}
+
 void add_pattern(AnswerIndex& index, AnswerTally* entry, std::size_t length) {
-    if (index.pattern_count == index.pattern_capacity) {
-        std::uint32_t capacity = index.pattern_capacity == 0 ? 8 : index.pattern_capacity * 2;
-        auto grown = static_cast<PatternEntry*>(allocate_or_error(capacity * sizeof(PatternEntry)));
-        if (index.pattern_count > 0)
-            std::memcpy(grown, index.patterns, index.pattern_count * sizeof(PatternEntry));
-        std::free(index.patterns);
-        index.patterns = grown;
-        index.pattern_capacity = capacity;
-    }
+    make_room(index.patterns, index.pattern_count, index.pattern_capacity);
     const char* text = entry->text;
     auto stars = static_cast<std::uint32_t>(std::count(text, text + length, '*'));
     auto min_length = static_cast<std::uint32_t>(length) - stars;
@@ -330,6 +357,8 @@ AnswerTally* add_answer(QuestionnaireTally* tally, int question, const char* tex
         tally->answer_tail[question]->next = entry;
     tally->answer_tail[question] = entry;
     AnswerIndex& index = tally->answer_index[question];
+    make_room(index.entries, index.entry_count, index.entry_capacity);
+    index.entries[index.entry_count++] = entry;
     if (!matched_before) table_insert(index.resolved, hash, entry);
     if (is_pattern(text, length)) add_pattern(index, entry, length);
     return entry;
@@ -388,6 +417,23 @@ AnswerTally* find_or_add_answer(QuestionnaireTally* tally, int question, const c
 AnswerTally* find_or_add_answer(QuestionnaireTally* tally, int question, const char* text,
                                 std::size_t length) {
     return look_up_answer(tally, question, text, length, true);
+}
+
+void prefetch_answer(const QuestionnaireTally* tally, int question, const char* text,
+                     std::size_t length) {
+    const PointerTable& table = tally->answer_index[question].resolved;
+    if (table.capacity == 0) return;
+    AnswerWords answer;
+    load_answer(answer, text, length);
+    __builtin_prefetch(&table.slots[answer.hash & (table.capacity - 1)]);
+}
+
+void tally_answer(QuestionnaireTally* tally, int question, const char* text, std::size_t length,
+                  bool male, bool paid) {
+    AnswerTally* entry = look_up_answer(tally, question, text, length, true);
+    ++entry->total;
+    if (male) ++entry->male;
+    if (paid) ++entry->paid;
 }
 
 bool user_seen(QuestionnaireTally* tally, const char* user_id) {

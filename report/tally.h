@@ -52,6 +52,11 @@ struct AnswerIndex {
     PatternEntry* patterns;
     std::uint32_t pattern_count;
     std::uint32_t pattern_capacity;
+    // The question's list as an array, so that a walk of it can fetch entries
+    // ahead from memory.
+    AnswerTally** entries;
+    std::uint32_t entry_count;
+    std::uint32_t entry_capacity;
 };
 
 struct SeenUser {
@@ -101,8 +106,23 @@ bool user_seen(QuestionnaireTally* tally, const char* user_id, std::size_t lengt
 void add_seen_user(QuestionnaireTally* tally, const char* user_id);
 void add_seen_user(QuestionnaireTally* tally, const char* user_id, std::size_t length);
 
-// Memory for the tally model; exhaustion ends the program in the error window.
+// Counts one response with this answer: its entry (found or added) gains one in
+// total, one among men unless the sex code is 'F', one among payers when the
+// payment code is 'P'.
+void tally_answer(QuestionnaireTally* tally, int question, const char* text, std::size_t length,
+                  bool male, bool paid);
+
+// Starts fetching from memory the table slot where looking the answer up begins:
+// a hint that lets lookups of answers given ahead overlap their waits for memory.
+void prefetch_answer(const QuestionnaireTally* tally, int question, const char* text,
+                     std::size_t length);
+
+// Memory for the tally model; exhaustion ends the program in the error window, or
+// throws std::bad_alloc on a thread that has set exhaustion_throws (a thread that
+// cannot show the window leaves that to the main thread).
 void* allocate_or_error(std::size_t size);
+extern thread_local bool exhaustion_throws;
+[[noreturn]] void show_out_of_memory();
 
 // Forgets the whole tally model, so that one process can build a new one (fuzz
 // targets); the caller releases the memory it took.

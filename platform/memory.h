@@ -1,0 +1,13 @@
+// Advice to the system on how memory is used.
+#pragma once
+
+#include <cstddef>
+
+namespace platform {
+
+// Asks for the whole 2 MiB pages inside [start, start + size) to be backed by
+// huge pages where the system offers them: one page fault instead of 512 for
+// memory that is filled record by record. Nothing changes where it does not.
+void advise_huge_pages(void* start, std::size_t size);
+
+} // namespace platform

@@ -1,0 +1,17 @@
+#include "platform/threads.h"
+
+#include <cstddef>
+
+namespace platform {
+
+bool start_thread(pthread_t& thread, void* (*run)(void*), void* argument) {
+    constexpr std::size_t stack_size = 256 * 1024;
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
+    bool started = pthread_attr_setstacksize(&attributes, stack_size) == 0 &&
+                   pthread_create(&thread, &attributes, run, argument) == 0;
+    pthread_attr_destroy(&attributes);
+    return started;
+}
+
+} // namespace platform

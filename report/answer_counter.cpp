@@ -1,0 +1,186 @@
+#include "report/answer_counter.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "platform/threads.h"
+
+namespace {
+
+// Answers go over in chunks, so that the threads meet once per some thousand.
+constexpr std::size_t chunk_size = 64 * 1024;
+constexpr int chunk_count = 4;
+
+// A given answer: this header, then the text, padded to a multiple of 8 bytes.
+struct GivenAnswer {
+    QuestionnaireTally* tally;
+    std::uint32_t length;
+    std::uint8_t question;
+    bool male;
+    bool paid;
+};
+
+constexpr std::size_t room_for(std::size_t length) {
+    return sizeof(GivenAnswer) + ((length + 7) & ~std::size_t{7});
+}
+
+static_assert(room_for(255) <= chunk_size);
+
+struct Chunk {
+    char* data;
+    std::size_t used;
+};
+
+} // namespace
+
+struct AnswerCounter {
+    pthread_t thread;
+    char* memory; // the chunks' rooms, one after the other
+    std::mutex mutex;
+    std::condition_variable changed;
+    Chunk filling;            // the main thread's
+    Chunk given[chunk_count]; // waiting for the thread, in the order given
+    int given_count = 0;
+    Chunk spare[chunk_count];
+    int spare_count = 0;
+    bool finishing = false; // no more chunks come
+    bool stopping = false;  // count no more
+    bool failed = false;    // memory ran out on the thread
+};
+
+namespace {
+
+GivenAnswer given_at(const Chunk& chunk, std::size_t at) {
+    GivenAnswer answer;
+    std::memcpy(&answer, chunk.data + at, sizeof answer);
+    return answer;
+}
+
+// Counts the chunk's answers in order; the lookups of the answers some places
+// ahead are started early, so that their waits for memory overlap.
+void count_chunk(const Chunk& chunk) {
+    constexpr int ahead = 8;
+    std::size_t next = 0; // the first answer not yet fetched ahead
+    auto fetch_next = [&] {
+        GivenAnswer answer = given_at(chunk, next);
+        prefetch_answer(answer.tally, answer.question, chunk.data + next + sizeof answer,
+                        answer.length);
+        next += room_for(answer.length);
+    };
+    for (int i = 0; i < ahead && next < chunk.used; ++i) fetch_next();
+    for (std::size_t at = 0; at < chunk.used;) {
+        if (next < chunk.used) fetch_next();
+        GivenAnswer answer = given_at(chunk, at);
+        tally_answer(answer.tally, answer.question, chunk.data + at + sizeof answer, answer.length,
+                     answer.male, answer.paid);
+        at += room_for(answer.length);
+    }
+}
+
+// The next chunk to count; false when the thread is done.
+bool take_given(AnswerCounter& c, Chunk& chunk) {
+    std::unique_lock lock(c.mutex);
+    c.changed.wait(lock, [&] { return c.stopping || c.finishing || c.given_count > 0; });
+    if (c.stopping || c.given_count == 0) return false;
+    chunk = c.given[0];
+    std::move(c.given + 1, c.given + c.given_count, c.given);
+    --c.given_count;
+    return true;
+}
+
+void* count_answers(void* counter) {
+    auto& c = *static_cast<AnswerCounter*>(counter);
+    exhaustion_throws = true;
+    Chunk chunk;
+    while (take_given(c, chunk)) {
+        bool counted = true;
+        try {
+            count_chunk(chunk);
+        } catch (const std::bad_alloc&) {
+            counted = false;
+        }
+        std::lock_guard lock(c.mutex);
+        c.spare[c.spare_count++] = chunk;
+        c.failed = !counted;
+        c.changed.notify_all();
+        if (!counted) break;
+    }
+    return nullptr;
+}
+
+void release(AnswerCounter* c) {
+    std::free(c->memory);
+    delete c;
+}
+
+// Gives the chunk being filled to the thread and takes a spare one.
+void hand_over(AnswerCounter& c) {
+    std::unique_lock lock(c.mutex);
+    c.given[c.given_count++] = c.filling;
+    c.changed.notify_all();
+    c.changed.wait(lock, [&] { return c.failed || c.spare_count > 0; });
+    if (c.failed) {
+        lock.unlock();
+        show_out_of_memory();
+    }
+    c.filling = {c.spare[--c.spare_count].data, 0};
+}
+
+} // namespace
+
+AnswerCounter* start_answer_counter() {
+    auto c = new (std::nothrow) AnswerCounter;
+    if (c == nullptr) return nullptr;
+    c->memory = static_cast<char*>(std::malloc(chunk_count * chunk_size));
+    if (c->memory == nullptr) {
+        release(c);
+        return nullptr;
+    }
+    c->filling = {c->memory, 0};
+    for (int i = 1; i < chunk_count; ++i) c->spare[c->spare_count++] = {c->memory + i * chunk_size, 0};
+    if (!platform::start_thread(c->thread, count_answers, c)) {
+        release(c);
+        return nullptr;
+    }
+    return c;
+}
+
+void count_later(AnswerCounter* c, QuestionnaireTally* tally, int question, const char* text,
+                 std::size_t length, bool male, bool paid) {
+    if (c->filling.used + room_for(length) > chunk_size) hand_over(*c);
+    GivenAnswer answer{tally, static_cast<std::uint32_t>(length),
+                       static_cast<std::uint8_t>(question), male, paid};
+    char* at = c->filling.data + c->filling.used;
+    std::memcpy(at, &answer, sizeof answer);
+    std::memcpy(at + sizeof answer, text, length);
+    c->filling.used += room_for(length);
+}
+
+void finish_answer_counter(AnswerCounter* c) {
+    {
+        std::lock_guard lock(c->mutex);
+        if (c->filling.used > 0) c->given[c->given_count++] = c->filling;
+        c->finishing = true;
+        c->changed.notify_all();
+    }
+    pthread_join(c->thread, nullptr);
+    bool failed = c->failed;
+    release(c);
+    if (failed) show_out_of_memory();
+}
+
+void stop_answer_counter(AnswerCounter* c) {
+    if (c == nullptr) return;
+    {
+        std::lock_guard lock(c->mutex);
+        c->stopping = true;
+        c->changed.notify_all();
+    }
+    pthread_join(c->thread, nullptr);
+    release(c);
+}
