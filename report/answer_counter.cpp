@@ -19,6 +19,7 @@ constexpr int chunk_count = 4;
 // A given answer: this header, then the text, padded to a multiple of 8 bytes.
 struct GivenAnswer {
     QuestionnaireTally* tally;
+    std::uint64_t hash; // worked out by the giving thread, which has time to spare
     std::uint32_t length;
     std::uint8_t question;
     bool male;
@@ -61,23 +62,36 @@ GivenAnswer given_at(const Chunk& chunk, std::size_t at) {
     return answer;
 }
 
-// Counts the chunk's answers in order; the lookups of the answers some places
-// ahead are started early, so that their waits for memory overlap.
+// Counts the chunk's answers in order. The lookups of the answers ahead are
+// started early, in two steps, so that their waits for memory overlap.
 void count_chunk(const Chunk& chunk) {
-    constexpr int ahead = 8;
-    std::size_t next = 0; // the first answer not yet fetched ahead
+    constexpr int ahead = 8; // answers whose slots are fetched; a power of two
+    constexpr int half = ahead / 2;
+    struct Ahead {
+        QuestionnaireTally* tally;
+        int question;
+        std::uint64_t hash;
+    } fetched[ahead];
+    int count = 0; // answers fetched ahead so far
+    std::size_t next = 0;
     auto fetch_next = [&] {
         GivenAnswer answer = given_at(chunk, next);
-        prefetch_answer(answer.tally, answer.question, chunk.data + next + sizeof answer,
-                        answer.length);
+        Ahead& a = fetched[count % ahead];
+        a = {answer.tally, answer.question, answer.hash};
+        prefetch_answer_slot(a.tally, a.question, a.hash);
         next += room_for(answer.length);
+        ++count;
     };
-    for (int i = 0; i < ahead && next < chunk.used; ++i) fetch_next();
-    for (std::size_t at = 0; at < chunk.used;) {
-        if (next < chunk.used) fetch_next();
+    int counted = 0;
+    for (std::size_t at = 0; at < chunk.used; ++counted) {
+        while (next < chunk.used && count < counted + ahead) fetch_next();
+        if (counted + half < count) {
+            const Ahead& a = fetched[(counted + half) % ahead];
+            prefetch_answer_record(a.tally, a.question, a.hash);
+        }
         GivenAnswer answer = given_at(chunk, at);
         tally_answer(answer.tally, answer.question, chunk.data + at + sizeof answer, answer.length,
-                     answer.male, answer.paid);
+                     answer.male, answer.paid, answer.hash);
         at += room_for(answer.length);
     }
 }
@@ -153,7 +167,7 @@ AnswerCounter* start_answer_counter() {
 void count_later(AnswerCounter* c, QuestionnaireTally* tally, int question, const char* text,
                  std::size_t length, bool male, bool paid) {
     if (c->filling.used + room_for(length) > chunk_size) hand_over(*c);
-    GivenAnswer answer{tally, static_cast<std::uint32_t>(length),
+    GivenAnswer answer{tally, answer_hash(text, length), static_cast<std::uint32_t>(length),
                        static_cast<std::uint8_t>(question), male, paid};
     char* at = c->filling.data + c->filling.used;
     std::memcpy(at, &answer, sizeof answer);

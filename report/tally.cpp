@@ -178,25 +178,30 @@ struct AnswerWords {
     const char* text() const { return reinterpret_cast<const char*>(words); }
 };
 
-// The hash sets bit 5 of every byte, which makes capitals and small letters alike
-// (and a few other bytes, which then only share a hash).
-void load_answer(AnswerWords& answer, const char* text, std::size_t length) {
+// The answer's words; its hash is left to the caller.
+void load_words(AnswerWords& answer, const char* text, std::size_t length) {
     std::size_t count = length / 8 + 1;
     std::uint64_t* words = answer.line_words;
     if (count > std::size(answer.line_words)) {
         answer.long_words.resize(count);
         words = answer.long_words.data();
     }
-    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ length;
-    for (std::size_t i = 0; i < count; ++i) {
-        std::uint64_t word = i + 1 < count ? load_word(text + 8 * i) : tail_word(text, length);
-        words[i] = word;
-        h = (h ^ (word | 0x2020202020202020ULL)) * 0xbf58476d1ce4e5b9ULL;
-        h ^= h >> 29;
-    }
+    for (std::size_t i = 0; i + 1 < count; ++i) words[i] = load_word(text + 8 * i);
+    words[count - 1] = tail_word(text, length);
     answer.words = words;
     answer.length = length;
     answer.count = count;
+}
+
+// The hash sets bit 5 of every byte, which makes capitals and small letters alike
+// (and a few other bytes, which then only share a hash).
+void load_answer(AnswerWords& answer, const char* text, std::size_t length) {
+    load_words(answer, text, length);
+    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ length;
+    for (std::size_t i = 0; i < answer.count; ++i) {
+        h = (h ^ (answer.words[i] | 0x2020202020202020ULL)) * 0xbf58476d1ce4e5b9ULL;
+        h ^= h >> 29;
+    }
     answer.hash = mix(h);
 }
 
@@ -368,12 +373,23 @@ AnswerTally* add_answer(QuestionnaireTally* tally, int question, const char* tex
 // always while force_new_answers is set (even then the match is looked for, to
 // know whether the new entry is the first match of its own text).
 AnswerTally* look_up_answer(QuestionnaireTally* tally, int question, const char* text,
-                            std::size_t length, bool add) {
-    AnswerWords answer;
-    load_answer(answer, text, length);
+                            std::size_t length, bool add, AnswerWords& answer) {
     AnswerTally* found = resolve_answer(tally->answer_index[question], answer);
     if (!add || (found != nullptr && !force_new_answers)) return found;
     return add_answer(tally, question, text, length, found != nullptr, answer.hash);
+}
+
+AnswerTally* look_up_answer(QuestionnaireTally* tally, int question, const char* text,
+                            std::size_t length, bool add) {
+    AnswerWords answer;
+    load_answer(answer, text, length);
+    return look_up_answer(tally, question, text, length, add, answer);
+}
+
+void count_entry(AnswerTally* entry, bool male, bool paid) {
+    ++entry->total;
+    if (male) ++entry->male;
+    if (paid) ++entry->paid;
 }
 
 } // namespace
@@ -419,21 +435,33 @@ AnswerTally* find_or_add_answer(QuestionnaireTally* tally, int question, const c
     return look_up_answer(tally, question, text, length, true);
 }
 
-void prefetch_answer(const QuestionnaireTally* tally, int question, const char* text,
-                     std::size_t length) {
-    const PointerTable& table = tally->answer_index[question].resolved;
-    if (table.capacity == 0) return;
+std::uint64_t answer_hash(const char* text, std::size_t length) {
     AnswerWords answer;
     load_answer(answer, text, length);
-    __builtin_prefetch(&table.slots[answer.hash & (table.capacity - 1)]);
+    return answer.hash;
+}
+
+void prefetch_answer_slot(const QuestionnaireTally* tally, int question, std::uint64_t hash) {
+    const PointerTable& table = tally->answer_index[question].resolved;
+    if (table.capacity != 0) __builtin_prefetch(&table.slots[hash & (table.capacity - 1)]);
+}
+
+void prefetch_answer_record(const QuestionnaireTally* tally, int question, std::uint64_t hash) {
+    const PointerTable& table = tally->answer_index[question].resolved;
+    if (table.capacity != 0) __builtin_prefetch(table.slots[hash & (table.capacity - 1)].record);
 }
 
 void tally_answer(QuestionnaireTally* tally, int question, const char* text, std::size_t length,
                   bool male, bool paid) {
-    AnswerTally* entry = look_up_answer(tally, question, text, length, true);
-    ++entry->total;
-    if (male) ++entry->male;
-    if (paid) ++entry->paid;
+    count_entry(look_up_answer(tally, question, text, length, true), male, paid);
+}
+
+void tally_answer(QuestionnaireTally* tally, int question, const char* text, std::size_t length,
+                  bool male, bool paid, std::uint64_t hash) {
+    AnswerWords answer;
+    load_words(answer, text, length);
+    answer.hash = hash;
+    count_entry(look_up_answer(tally, question, text, length, true, answer), male, paid);
 }
 
 bool user_seen(QuestionnaireTally* tally, const char* user_id) {

@@ -111,11 +111,16 @@ void add_seen_user(QuestionnaireTally* tally, const char* user_id, std::size_t l
 // payment code is 'P'.
 void tally_answer(QuestionnaireTally* tally, int question, const char* text, std::size_t length,
                   bool male, bool paid);
+// The same with the answer's hash (answer_hash) worked out already.
+void tally_answer(QuestionnaireTally* tally, int question, const char* text, std::size_t length,
+                  bool male, bool paid, std::uint64_t hash);
 
-// Starts fetching from memory the table slot where looking the answer up begins:
-// a hint that lets lookups of answers given ahead overlap their waits for memory.
-void prefetch_answer(const QuestionnaireTally* tally, int question, const char* text,
-                     std::size_t length);
+// Hints that let lookups of answers given ahead overlap their waits for memory
+// (the hash is where a lookup begins): the first fetches the table slot where looking the answer up begins, the
+// second (some answers later, the slot at hand by then) the record it leads to.
+std::uint64_t answer_hash(const char* text, std::size_t length);
+void prefetch_answer_slot(const QuestionnaireTally* tally, int question, std::uint64_t hash);
+void prefetch_answer_record(const QuestionnaireTally* tally, int question, std::uint64_t hash);
 
 // Memory for the tally model; exhaustion ends the program in the error window, or
 // throws std::bad_alloc on a thread that has set exhaustion_throws (a thread that
