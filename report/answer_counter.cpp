@@ -14,7 +14,7 @@ namespace {
 
 // Answers go over in chunks, so that the threads meet once per some thousand.
 constexpr std::size_t chunk_size = 64 * 1024;
-constexpr int chunk_count = 4;
+constexpr int chunk_count = 16;
 
 // A given answer: this header, then the text, padded to a multiple of 8 bytes.
 struct GivenAnswer {

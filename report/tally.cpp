@@ -178,6 +178,23 @@ struct AnswerWords {
     const char* text() const { return reinterpret_cast<const char*>(words); }
 };
 
+} // namespace
+
+// Word by word as the answer's words are laid out. The hash sets bit 5 of every
+// byte, which makes capitals and small letters alike (and a few other bytes, which
+// then only share a hash).
+std::uint64_t answer_hash(const char* text, std::size_t length) {
+    auto step = [](std::uint64_t h, std::uint64_t word) {
+        h = (h ^ (word | 0x2020202020202020ULL)) * 0xbf58476d1ce4e5b9ULL;
+        return h ^ (h >> 29);
+    };
+    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ length;
+    for (std::size_t at = 0; at + 8 <= length; at += 8) h = step(h, load_word(text + at));
+    return mix(step(h, tail_word(text, length)));
+}
+
+namespace {
+
 // The answer's words; its hash is left to the caller.
 void load_words(AnswerWords& answer, const char* text, std::size_t length) {
     std::size_t count = length / 8 + 1;
@@ -193,16 +210,9 @@ void load_words(AnswerWords& answer, const char* text, std::size_t length) {
     answer.count = count;
 }
 
-// The hash sets bit 5 of every byte, which makes capitals and small letters alike
-// (and a few other bytes, which then only share a hash).
 void load_answer(AnswerWords& answer, const char* text, std::size_t length) {
     load_words(answer, text, length);
-    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ length;
-    for (std::size_t i = 0; i < answer.count; ++i) {
-        h = (h ^ (answer.words[i] | 0x2020202020202020ULL)) * 0xbf58476d1ce4e5b9ULL;
-        h ^= h >> 29;
-    }
-    answer.hash = mix(h);
+    answer.hash = answer_hash(text, length);
 }
 
 // A record of the resolved table is an entry, keyed by its own text, or, with its
@@ -433,12 +443,6 @@ AnswerTally* find_or_add_answer(QuestionnaireTally* tally, int question, const c
 AnswerTally* find_or_add_answer(QuestionnaireTally* tally, int question, const char* text,
                                 std::size_t length) {
     return look_up_answer(tally, question, text, length, true);
-}
-
-std::uint64_t answer_hash(const char* text, std::size_t length) {
-    AnswerWords answer;
-    load_answer(answer, text, length);
-    return answer.hash;
 }
 
 void prefetch_answer_slot(const QuestionnaireTally* tally, int question, std::uint64_t hash) {
