@@ -156,7 +156,8 @@ AnswerCounter* start_answer_counter() {
         return nullptr;
     }
     c->filling = {c->memory, 0};
-    for (int i = 1; i < chunk_count; ++i) c->spare[c->spare_count++] = {c->memory + i * chunk_size, 0};
+    for (int i = 1; i < chunk_count; ++i)
+        c->spare[c->spare_count++] = {c->memory + i * chunk_size, 0};
     if (!platform::start_thread(c->thread, count_answers, c)) {
         release(c);
         return nullptr;
@@ -167,8 +168,12 @@ AnswerCounter* start_answer_counter() {
 void count_later(AnswerCounter* c, QuestionnaireTally* tally, int question, const char* text,
                  std::size_t length, bool male, bool paid) {
     if (c->filling.used + room_for(length) > chunk_size) hand_over(*c);
-    GivenAnswer answer{tally, answer_hash(text, length), static_cast<std::uint32_t>(length),
-                       static_cast<std::uint8_t>(question), male, paid};
+    GivenAnswer answer{tally,
+                       answer_hash(text, length),
+                       static_cast<std::uint32_t>(length),
+                       static_cast<std::uint8_t>(question),
+                       male,
+                       paid};
     char* at = c->filling.data + c->filling.used;
     std::memcpy(at, &answer, sizeof answer);
     std::memcpy(at + sizeof answer, text, length);

@@ -44,8 +44,8 @@ bool from_storage_blocks(std::size_t size) {
 }
 
 char* new_storage_block() {
-    auto memory = reinterpret_cast<std::uintptr_t>(
-        allocate_or_error(storage_block_size + huge_page_size));
+    auto memory =
+        reinterpret_cast<std::uintptr_t>(allocate_or_error(storage_block_size + huge_page_size));
     auto block = reinterpret_cast<char*>((memory + huge_page_size - 1) & ~(huge_page_size - 1));
     platform::advise_huge_pages(block, storage_block_size);
     return block;

@@ -115,10 +115,11 @@ void tally_answer(QuestionnaireTally* tally, int question, const char* text, std
 void tally_answer(QuestionnaireTally* tally, int question, const char* text, std::size_t length,
                   bool male, bool paid, std::uint64_t hash);
 
-// Hints that let lookups of answers given ahead overlap their waits for memory
-// (the hash is where a lookup begins): the first fetches the table slot where looking the answer up begins, the
-// second (some answers later, the slot at hand by then) the record it leads to.
+// The hash that looking the answer up begins with.
 std::uint64_t answer_hash(const char* text, std::size_t length);
+// Hints that let lookups of answers given ahead overlap their waits for memory:
+// the first fetches the table slot where the lookup begins, the second (some
+// answers later, the slot at hand by then) the record it leads to.
 void prefetch_answer_slot(const QuestionnaireTally* tally, int question, std::uint64_t hash);
 void prefetch_answer_record(const QuestionnaireTally* tally, int question, std::uint64_t hash);
 
