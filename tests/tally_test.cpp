@@ -177,6 +177,13 @@ TEST(Tally, IndexedLookupAgreesWithTheListWalk) {
             AnswerTally* counted = find_or_add_answer(tally, question, text, bytes.size());
             ASSERT_EQ(counted, expected != nullptr ? expected : tally->answer_tail[question]);
         }
+        // The array of the question's entries is its list.
+        const AnswerIndex& index = tally->answer_index[question];
+        std::vector<AnswerTally*> listed;
+        for (AnswerTally* entry = tally->answer_head[question]; entry; entry = entry->next)
+            listed.push_back(entry);
+        EXPECT_EQ(std::vector<AnswerTally*>(index.entries, index.entries + index.entry_count),
+                  listed);
     }
 }
 

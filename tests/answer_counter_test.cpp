@@ -1,0 +1,98 @@
+#include "report/answer_counter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "report/tally.h"
+#include "tests/support/program_lifetime.h"
+
+namespace {
+
+struct Given {
+    int questionnaire;
+    int question;
+    std::string text;
+    bool male;
+    bool paid;
+};
+
+// Many distinct answers (the tables grow while the thread counts), repeats in
+// changed letter case, answers that a template entry or pattern catches.
+std::vector<Given> random_answers() {
+    std::mt19937 random(5);
+    std::vector<Given> given;
+    for (int i = 0; i < 60000; ++i) {
+        std::string text = "answer " + std::to_string(random() % 20000);
+        if (random() % 4 == 0) text = random() % 2 ? "Yes" : "nO wAy";
+        if (random() % 8 == 0) text[0] = 'A';
+        given.push_back({static_cast<int>(random() % 3), static_cast<int>(random() % 20), text,
+                         random() % 2 == 0, random() % 3 == 0});
+    }
+    return given;
+}
+
+// Every entry of the model with its counts, in list order.
+std::string model_text() {
+    std::string text;
+    for (QuestionnaireTally* t = tally_list.head; t; t = t->next)
+        for (int q = 0; q < tally_questions; ++q)
+            for (AnswerTally* e = t->answer_head[q]; e; e = e->next)
+                text += std::string(t->name) + "|" + std::to_string(q) + "|" + e->text + "|" +
+                        std::to_string(e->total) + "," + std::to_string(e->male) + "," +
+                        std::to_string(e->paid) + "\n";
+    return text;
+}
+
+// A fresh model with template patterns, then the answers counted in order, on the
+// thread or directly.
+std::string count(const std::vector<Given>& given, bool on_thread) {
+    reset_tally_model();
+    QuestionnaireTally* tallies[3];
+    for (int i = 0; i < 3; ++i)
+        tallies[i] = find_or_add_questionnaire(("POLL" + std::to_string(i)).c_str());
+    force_new_answers = true;
+    for (int q = 0; q < tally_questions; q += 2)
+        for (const char* pattern : {"yes", "n*", "a*9"}) find_or_add_answer(tallies[0], q, pattern);
+    force_new_answers = false;
+    AnswerCounter* counter = on_thread ? start_answer_counter() : nullptr;
+    if (on_thread && counter == nullptr) ADD_FAILURE() << "no thread";
+    for (const Given& g : given) {
+        QuestionnaireTally* tally = tallies[g.questionnaire];
+        if (counter != nullptr)
+            count_later(counter, tally, g.question, g.text.data(), g.text.size(), g.male, g.paid);
+        else
+            tally_answer(tally, g.question, g.text.data(), g.text.size(), g.male, g.paid);
+    }
+    if (counter != nullptr) finish_answer_counter(counter);
+    return model_text();
+}
+
+TEST(AnswerCounter, CountsAsCountingDirectly) {
+    ProgramLifetimeMemory kept; // two tally models in one process
+    std::vector<Given> given = random_answers();
+    std::string direct = count(given, false);
+    std::string threaded = count(given, true);
+    auto [at, ignored] =
+        std::mismatch(threaded.begin(), threaded.end(), direct.begin(), direct.end());
+    std::size_t from = static_cast<std::size_t>(at - threaded.begin());
+    EXPECT_EQ(threaded.substr(from, 80), direct.substr(from, 80)) << "at byte " << from;
+}
+
+// Stopping while chunks wait neither hangs nor counts past what was given.
+TEST(AnswerCounter, StopsWithAnswersLeftUncounted) {
+    QuestionnaireTally* tally = find_or_add_questionnaire("POLL");
+    AnswerCounter* counter = start_answer_counter();
+    ASSERT_NE(counter, nullptr);
+    const std::string text = "the same answer";
+    for (int i = 0; i < 100000; ++i)
+        count_later(counter, tally, 0, text.data(), text.size(), true, false);
+    stop_answer_counter(counter);
+    AnswerTally* entry = tally->answer_head[0];
+    EXPECT_LE(entry == nullptr ? 0 : entry->total, 100000);
+}
+
+} // namespace
