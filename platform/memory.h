@@ -10,4 +10,9 @@ namespace platform {
 // memory that is filled record by record. Nothing changes where it does not.
 void advise_huge_pages(void* start, std::size_t size);
 
+// Room of at least size bytes in whole 2 MiB pages, advised as above, for large
+// buffers that are filled soon after; released with std::free. Null when there
+// is no memory.
+void* allocate_huge_pages(std::size_t size);
+
 } // namespace platform

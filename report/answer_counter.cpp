@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 
+#include "platform/memory.h"
 #include "platform/threads.h"
 
 namespace {
@@ -150,7 +151,7 @@ void hand_over(AnswerCounter& c) {
 AnswerCounter* start_answer_counter() {
     auto c = new (std::nothrow) AnswerCounter;
     if (c == nullptr) return nullptr;
-    c->memory = static_cast<char*>(std::malloc(chunk_count * chunk_size));
+    c->memory = static_cast<char*>(platform::allocate_huge_pages(chunk_count * chunk_size));
     if (c->memory == nullptr) {
         release(c);
         return nullptr;

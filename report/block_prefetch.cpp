@@ -8,6 +8,7 @@
 #include <new>
 #include <unistd.h>
 
+#include "platform/memory.h"
 #include "platform/threads.h"
 
 namespace {
@@ -92,7 +93,7 @@ bool read_file_bytes(int descriptor, char* destination, std::int64_t size, std::
 
 bool allocate_block(FileBlock& block, std::int64_t block_size) {
     block = FileBlock{};
-    block.data = static_cast<char*>(std::malloc(block_size));
+    block.data = static_cast<char*>(platform::allocate_huge_pages(block_size));
     block.line_feeds =
         static_cast<std::int32_t*>(std::malloc(block_size * sizeof *block.line_feeds));
     if (block.data != nullptr && block.line_feeds != nullptr) return true;

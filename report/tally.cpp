@@ -69,6 +69,12 @@ void* zeroed_storage(std::size_t size) {
     return std::memset(memory, 0, size);
 }
 
+// Gives back what zeroed_storage gave for size bytes: a large room goes back to
+// the system, a small one stays behind in its block.
+void release_storage(void* memory, std::size_t size) {
+    if (!from_storage_blocks((size + 7) & ~std::size_t{7})) std::free(memory);
+}
+
 char* stored_copy(const char* text, std::size_t length) {
     char* copy = static_cast<char*>(zeroed_storage(length + 1));
     std::memcpy(copy, text, length);
@@ -136,7 +142,7 @@ void table_grow(PointerTable& table) {
     for (std::size_t i = 0; i < table.capacity; ++i)
         if (table.slots[i].record != nullptr)
             table_place(bigger, table.slots[i].hash, table.slots[i].record);
-    if (!from_storage_blocks(table.capacity * sizeof(PointerTable::Slot))) std::free(table.slots);
+    release_storage(table.slots, table.capacity * sizeof(PointerTable::Slot));
     bigger.size = table.size;
     table = bigger;
 }
@@ -330,14 +336,15 @@ AnswerTally* resolve_answer(AnswerIndex& index, AnswerWords& answer) {
     return record != nullptr ? entry_of(record) : first_pattern_match(index, answer);
 }
 
-// Room for one more item in an array that doubles when full.
+// Room for one more item in an array that doubles when full; it lives in the
+// storage blocks as the tables do.
 template <typename Item>
 void make_room(Item*& items, std::uint32_t count, std::uint32_t& capacity) {
     if (count < capacity) return;
     std::uint32_t bigger = capacity == 0 ? 8 : capacity * 2;
-    auto grown = static_cast<Item*>(allocate_or_error(bigger * sizeof(Item)));
+    auto grown = static_cast<Item*>(zeroed_storage(bigger * sizeof(Item)));
     if (count > 0) std::memcpy(grown, items, count * sizeof(Item));
-    std::free(items);
+    release_storage(items, capacity * sizeof(Item));
     items = grown;
     capacity = bigger;
 }
