@@ -51,12 +51,31 @@ char* new_storage_block() {
     return block;
 }
 
+// Rooms given back, by size, for the next request of the same size: a table or
+// array that grew leaves its old room to the next one that grows (fresh memory
+// is slow to touch). Sizes are powers of two from 128 bytes on.
+constexpr int smallest_reused_shift = 7;
+constexpr int reused_sizes = 12; // up to storage_block_size / 8
+thread_local void* given_back[reused_sizes];
+
+// The index of given_back for rooms of this size, or -1.
+int reuse_index(std::size_t size) {
+    if (!std::has_single_bit(size) || size < (std::size_t{1} << smallest_reused_shift) ||
+        !from_storage_blocks(size))
+        return -1;
+    return std::countr_zero(size) - smallest_reused_shift;
+}
+
 void* zeroed_storage(std::size_t size) {
     size = (size + 7) & ~std::size_t{7};
     void* memory;
+    int reuse = reuse_index(size);
     if (!from_storage_blocks(size)) {
         memory = allocate_or_error(size);
         platform::advise_huge_pages(memory, size);
+    } else if (reuse >= 0 && given_back[reuse] != nullptr) {
+        memory = given_back[reuse];
+        std::memcpy(&given_back[reuse], memory, sizeof(void*));
     } else {
         if (size > storage_left) {
             storage_next = new_storage_block();
@@ -70,9 +89,16 @@ void* zeroed_storage(std::size_t size) {
 }
 
 // Gives back what zeroed_storage gave for size bytes: a large room goes back to
-// the system, a small one stays behind in its block.
+// the system, a small one to given_back (or, of another size, stays unused).
 void release_storage(void* memory, std::size_t size) {
-    if (!from_storage_blocks((size + 7) & ~std::size_t{7})) std::free(memory);
+    size = (size + 7) & ~std::size_t{7};
+    int reuse = reuse_index(size);
+    if (!from_storage_blocks(size)) {
+        std::free(memory);
+    } else if (reuse >= 0) {
+        std::memcpy(memory, &given_back[reuse], sizeof(void*));
+        given_back[reuse] = memory;
+    }
 }
 
 char* stored_copy(const char* text, std::size_t length) {
@@ -412,6 +438,7 @@ void count_entry(AnswerTally* entry, bool male, bool paid) {
 } // namespace
 
 void reset_tally_model() {
+    std::fill(std::begin(given_back), std::end(given_back), nullptr);
     tally_list = TallyList{};
     force_new_answers = false;
     storage_next = nullptr;
