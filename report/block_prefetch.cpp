@@ -91,9 +91,10 @@ bool read_file_bytes(int descriptor, char* destination, std::int64_t size, std::
     return true;
 }
 
-bool allocate_block(FileBlock& block, std::int64_t block_size) {
+bool allocate_block(FileBlock& block, std::int64_t block_size, bool large_file) {
     block = FileBlock{};
-    block.data = static_cast<char*>(platform::allocate_huge_pages(block_size));
+    block.data = static_cast<char*>(large_file ? platform::allocate_huge_pages(block_size)
+                                               : std::malloc(block_size));
     block.line_feeds =
         static_cast<std::int32_t*>(std::malloc(block_size * sizeof *block.line_feeds));
     if (block.data != nullptr && block.line_feeds != nullptr) return true;
@@ -118,7 +119,7 @@ BlockPrefetch* start_block_prefetch(int descriptor, std::int64_t first_end, std:
     p->scan = scan;
     p->next_read_end = p->next_take_end = first_end;
     for (; p->spare_count < prefetch_depth; ++p->spare_count)
-        if (!allocate_block(p->spare[p->spare_count], block_size)) break;
+        if (!allocate_block(p->spare[p->spare_count], block_size, true)) break;
     if (p->spare_count < prefetch_depth || !platform::start_thread(p->thread, read_ahead, p)) {
         release(p);
         return nullptr;

@@ -22,8 +22,9 @@ struct FileBlock {
 // false when reading fails or meets the end of the file first.
 bool read_file_bytes(int descriptor, char* destination, std::int64_t size, std::int64_t offset);
 
-// The rooms of a block: false when there is not enough memory.
-bool allocate_block(FileBlock& block, std::int64_t block_size);
+// The rooms of a block: false when there is not enough memory. Rooms for a
+// large file take whole huge pages (see platform/memory.h).
+bool allocate_block(FileBlock& block, std::int64_t block_size, bool large_file);
 void free_block(FileBlock& block);
 
 // Starts reading blocks of block_size bytes, the first ending at first_end, each

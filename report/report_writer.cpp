@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "platform/files.h"
-#include "platform/memory.h"
 #include "report/status_windows.h"
 #include "report/tally.h"
 #include "support/date_time.h"
@@ -245,8 +244,7 @@ void write_report() {
     if (!platform::begin_replacement("QORPLRPT.TXT", report_file))
         show_error_and_exit("  Can't open QORPLRPT.TXT!");
     page_number = 0;
-    pending = static_cast<char*>(platform::allocate_huge_pages(flush_size + 2 * longest_put));
-    if (pending == nullptr) show_out_of_memory();
+    pending = static_cast<char*>(allocate_or_error(flush_size + 2 * longest_put));
     pending_size = 0;
     for (const QuestionnaireTally* tally = tally_list.head; tally; tally = tally->next) {
         page_heading(0);

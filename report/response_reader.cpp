@@ -571,7 +571,8 @@ BackwardFile open_backwards(const char* name) {
     file.name = name;
     off_t size = lseek(file.descriptor, 0, SEEK_END);
     if (size < 0) bad_file(name);
-    if (!allocate_block(file.block, backward_block_size)) show_out_of_memory();
+    if (!allocate_block(file.block, backward_block_size, size > backward_block_size))
+        show_out_of_memory();
     file.unread = size;
     if (size > 0) {
         load_block_ending_at(file, size);

@@ -32,30 +32,39 @@ namespace {
 
 // Records, texts and small tables come from large blocks: records are never
 // released, and one malloc per record would cost more than the record itself.
-// The blocks lie on huge-page bounds so that they fill with few page faults.
+// A thread's first block is small, which is all that most runs need; the later
+// ones lie on huge-page bounds, so that they fill with few page faults.
 constexpr std::size_t huge_page_size = 2 << 20;
 constexpr std::size_t storage_block_size = huge_page_size;
+constexpr std::size_t first_block_size = storage_block_size / 8;
 // Each thread that adds records has blocks of its own.
 thread_local char* storage_next;
 thread_local std::size_t storage_left;
+thread_local bool first_block_made;
 
 bool from_storage_blocks(std::size_t size) {
-    return size <= storage_block_size / 8;
+    return size <= first_block_size;
 }
 
-char* new_storage_block() {
+void start_storage_block() {
+    if (!first_block_made) {
+        first_block_made = true;
+        storage_next = static_cast<char*>(allocate_or_error(first_block_size));
+        storage_left = first_block_size;
+        return;
+    }
     auto memory =
         reinterpret_cast<std::uintptr_t>(allocate_or_error(storage_block_size + huge_page_size));
-    auto block = reinterpret_cast<char*>((memory + huge_page_size - 1) & ~(huge_page_size - 1));
-    platform::advise_huge_pages(block, storage_block_size);
-    return block;
+    storage_next = reinterpret_cast<char*>((memory + huge_page_size - 1) & ~(huge_page_size - 1));
+    storage_left = storage_block_size;
+    platform::advise_huge_pages(storage_next, storage_block_size);
 }
 
 // Rooms given back, by size, for the next request of the same size: a table or
 // array that grew leaves its old room to the next one that grows (fresh memory
 // is slow to touch). Sizes are powers of two from 128 bytes on.
 constexpr int smallest_reused_shift = 7;
-constexpr int reused_sizes = 12; // up to storage_block_size / 8
+constexpr int reused_sizes = 12; // up to first_block_size
 thread_local void* given_back[reused_sizes];
 
 // The index of given_back for rooms of this size, or -1.
@@ -77,10 +86,7 @@ void* zeroed_storage(std::size_t size) {
         memory = given_back[reuse];
         std::memcpy(&given_back[reuse], memory, sizeof(void*));
     } else {
-        if (size > storage_left) {
-            storage_next = new_storage_block();
-            storage_left = storage_block_size;
-        }
+        if (size > storage_left) start_storage_block();
         memory = storage_next;
         storage_next += size;
         storage_left -= size;
@@ -443,6 +449,7 @@ void reset_tally_model() {
     force_new_answers = false;
     storage_next = nullptr;
     storage_left = 0;
+    first_block_made = false;
 }
 
 QuestionnaireTally* find_questionnaire(const char* name) {

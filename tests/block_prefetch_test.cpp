@@ -33,7 +33,7 @@ struct PrefetchedFile {
         std::fwrite(bytes.data(), 1, bytes.size(), file);
         std::fclose(file);
         descriptor = open("blocks.bin", O_RDONLY);
-        allocate_block(block, block_size);
+        allocate_block(block, block_size, false);
     }
     ~PrefetchedFile() {
         free_block(block);
