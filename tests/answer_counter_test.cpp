@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "report/tally.h"
-#include "tests/support/program_lifetime.h"
+#include "support/program_lifetime.h"
+#include "support/tally_text.h"
 
 namespace {
 
@@ -33,18 +34,6 @@ std::vector<Given> random_answers() {
                          random() % 2 == 0, random() % 3 == 0});
     }
     return given;
-}
-
-// Every entry of the model with its counts, in list order.
-std::string model_text() {
-    std::string text;
-    for (QuestionnaireTally* t = tally_list.head; t; t = t->next)
-        for (int q = 0; q < tally_questions; ++q)
-            for (AnswerTally* e = t->answer_head[q]; e; e = e->next)
-                text += std::string(t->name) + "|" + std::to_string(q) + "|" + e->text + "|" +
-                        std::to_string(e->total) + "," + std::to_string(e->male) + "," +
-                        std::to_string(e->paid) + "\n";
-    return text;
 }
 
 // A fresh model with template patterns, then the answers counted in order, on the

@@ -15,6 +15,7 @@
 #include "support/exit_status.h"
 #include "support/program_lifetime.h"
 #include "support/scratch_directory.h"
+#include "support/tally_text.h"
 
 namespace {
 
@@ -267,18 +268,6 @@ TEST(ReadResponses, LineShapesThatStillCount) {
     EXPECT_EQ(entries_of("Q       ", 5), (Entries{{"no line feed", {1, 1, 1}}}));
 }
 
-// Every entry of the tally model with its counts, in list order.
-std::string model_text() {
-    std::string text;
-    for (QuestionnaireTally* t = tally_list.head; t; t = t->next)
-        for (int q = 0; q < tally_questions; ++q)
-            for (AnswerTally* e = t->answer_head[q]; e; e = e->next)
-                text += std::string(t->name) + "|" + std::to_string(q) + "|" + e->text + "|" +
-                        std::to_string(e->total) + "," + std::to_string(e->male) + "," +
-                        std::to_string(e->paid) + "\n";
-    return text;
-}
-
 // The plain road: the lines of the bytes as a plain string split finds them
 // (none of the reader's block machinery), newest first, tabs expanded, each
 // scanned and looked up on its own.
@@ -315,7 +304,8 @@ TEST(ReadResponses, CountsAsTheLineByLineRoadOnRandomFiles) {
         std::string bytes;
         while (bytes.size() < 2 * backward_block_size + 5000) {
             std::string name = random() % 2 ? "FOOD" : "Pets";
-            std::string user = "U" + std::to_string(random() % 300);
+            std::string user = "U";
+            user += std::to_string(random() % 300);
             int questions = 1 + static_cast<int>(random() % 4);
             for (int q = 1; q <= questions; ++q) {
                 std::string line = response(name.c_str(), q, user.c_str(),
@@ -367,7 +357,7 @@ TEST(ReadResponses, ACrInsideALineIsDroppedWhereverItStands) {
     for (int shift = 0; shift < 16; ++shift)
         for (std::size_t at = 11; at < plain_line.size(); ++at) {
             std::string line = plain_line;
-            line.insert(at, "\r");
+            line.insert(at, 1, '\r');
             // Empty lines first move the other line against the chunks.
             std::string bytes = std::string(shift, '\n') + line;
             write_file("qorprsps.txt", bytes);
