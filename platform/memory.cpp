@@ -2,33 +2,42 @@
 
 #include <cstdint>
 #include <cstdlib>
-#if defined(__linux__)
 #include <sys/mman.h>
-#endif
 
 namespace platform {
 
 namespace {
+
 constexpr std::size_t huge_page = std::size_t{2} << 20;
+
+std::size_t whole_pages(std::size_t size) {
+    return size == 0 ? huge_page : (size + huge_page - 1) / huge_page * huge_page;
 }
 
-void advise_huge_pages(void* start, std::size_t size) {
-#if defined(MADV_HUGEPAGE)
-    auto first = reinterpret_cast<std::uintptr_t>(start);
-    std::uintptr_t from = (first + huge_page - 1) & ~(huge_page - 1);
-    std::uintptr_t to = (first + size) & ~(huge_page - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#else
-    (void)start;
-    (void)size;
-#endif
-}
+} // namespace
 
 void* allocate_huge_pages(std::size_t size) {
-    std::size_t rounded = (size + huge_page - 1) / huge_page * huge_page;
-    void* memory = std::aligned_alloc(huge_page, rounded == 0 ? huge_page : rounded);
-    if (memory != nullptr) advise_huge_pages(memory, rounded);
-    return memory;
+    // Maps one huge page more than needed and unmaps what lies before and after
+    // the first 2 MiB bound.
+    std::size_t rounded = whole_pages(size);
+    void* mapped = ::mmap(nullptr, rounded + huge_page, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    auto first = reinterpret_cast<std::uintptr_t>(mapped);
+    std::uintptr_t start = (first + huge_page - 1) & ~(huge_page - 1);
+    if (start > first) ::munmap(mapped, start - first);
+    std::uintptr_t end = start + rounded;
+    if (first + rounded + huge_page > end)
+        ::munmap(reinterpret_cast<void*>(end), first + rounded + huge_page - end);
+    auto room = reinterpret_cast<void*>(start);
+#if defined(MADV_HUGEPAGE)
+    ::madvise(room, rounded, MADV_HUGEPAGE);
+#endif
+    return room;
+}
+
+void release_huge_pages(void* room, std::size_t size) {
+    if (room != nullptr) ::munmap(room, whole_pages(size));
 }
 
 } // namespace platform

@@ -1,18 +1,18 @@
-// Advice to the system on how memory is used.
+// Memory in huge pages: on virtual machines a page fault can cost some
+// microseconds, and memory that is filled record by record then takes one fault
+// per 2 MiB instead of one per 4 KiB.
 #pragma once
 
 #include <cstddef>
 
 namespace platform {
 
-// Asks for the whole 2 MiB pages inside [start, start + size) to be backed by
-// huge pages where the system offers them: one page fault instead of 512 for
-// memory that is filled record by record. Nothing changes where it does not.
-void advise_huge_pages(void* start, std::size_t size);
-
-// Room of at least size bytes in whole 2 MiB pages, advised as above, for large
-// buffers that are filled soon after; released with std::free. Null when there
-// is no memory.
+// Room of at least size bytes on 2 MiB bounds, in whole 2 MiB pages, which the
+// system is asked to back by huge pages where it offers them; it takes no more
+// address space than that. Zero-filled; null when there is no memory.
 void* allocate_huge_pages(std::size_t size);
+
+// Gives back a room of allocate_huge_pages with the size it was asked for.
+void release_huge_pages(void* room, std::size_t size);
 
 } // namespace platform

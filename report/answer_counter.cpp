@@ -15,7 +15,7 @@ namespace {
 
 // Answers go over in chunks, so that the threads meet once per some thousand.
 constexpr std::size_t chunk_size = 64 * 1024;
-constexpr int chunk_count = 16;
+constexpr int chunk_count = 32; // a huge page
 
 // A given answer: this header, then the text, padded to a multiple of 8 bytes.
 struct GivenAnswer {
@@ -129,7 +129,7 @@ void* count_answers(void* counter) {
 }
 
 void release(AnswerCounter* c) {
-    std::free(c->memory);
+    platform::release_huge_pages(c->memory, chunk_count * chunk_size);
     delete c;
 }
 

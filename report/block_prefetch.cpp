@@ -93,6 +93,7 @@ bool read_file_bytes(int descriptor, char* destination, std::int64_t size, std::
 
 bool allocate_block(FileBlock& block, std::int64_t block_size, bool large_file) {
     block = FileBlock{};
+    block.huge_room = large_file ? block_size : 0;
     block.data = static_cast<char*>(large_file ? platform::allocate_huge_pages(block_size)
                                                : std::malloc(block_size));
     block.line_feeds =
@@ -103,7 +104,10 @@ bool allocate_block(FileBlock& block, std::int64_t block_size, bool large_file) 
 }
 
 void free_block(FileBlock& block) {
-    std::free(block.data);
+    if (block.huge_room > 0)
+        platform::release_huge_pages(block.data, static_cast<std::size_t>(block.huge_room));
+    else
+        std::free(block.data);
     std::free(block.line_feeds);
     block.data = nullptr;
     block.line_feeds = nullptr;

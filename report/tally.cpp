@@ -21,11 +21,40 @@ void show_out_of_memory() {
     show_error_and_exit("      OUT OF MEMORY ERROR!");
 }
 
-void* allocate_or_error(std::size_t size) {
-    void* memory = std::malloc(size == 0 ? 1 : size);
-    if (memory != nullptr) return memory;
+namespace {
+
+[[noreturn]] void out_of_memory() {
     if (exhaustion_throws) throw std::bad_alloc();
     show_out_of_memory();
+}
+
+void* huge_pages_or_error(std::size_t size) {
+    void* memory = platform::allocate_huge_pages(size);
+    if (memory == nullptr) out_of_memory();
+    return memory;
+}
+
+// A room too large for the storage blocks: in huge pages when it fills one at
+// least (smaller ones would waste address space), else from malloc.
+constexpr std::size_t huge_page_size = 2 << 20;
+
+void* large_room(std::size_t size) {
+    return size >= huge_page_size ? huge_pages_or_error(size) : allocate_or_error(size);
+}
+
+void release_large_room(void* memory, std::size_t size) {
+    if (size >= huge_page_size)
+        platform::release_huge_pages(memory, size);
+    else
+        std::free(memory);
+}
+
+} // namespace
+
+void* allocate_or_error(std::size_t size) {
+    void* memory = std::malloc(size == 0 ? 1 : size);
+    if (memory == nullptr) out_of_memory();
+    return memory;
 }
 
 namespace {
@@ -34,7 +63,6 @@ namespace {
 // released, and one malloc per record would cost more than the record itself.
 // A thread's first block is small, which is all that most runs need; the later
 // ones lie on huge-page bounds, so that they fill with few page faults.
-constexpr std::size_t huge_page_size = 2 << 20;
 constexpr std::size_t storage_block_size = huge_page_size;
 constexpr std::size_t first_block_size = storage_block_size / 8;
 // Each thread that adds records has blocks of its own.
@@ -53,11 +81,8 @@ void start_storage_block() {
         storage_left = first_block_size;
         return;
     }
-    auto memory =
-        reinterpret_cast<std::uintptr_t>(allocate_or_error(storage_block_size + huge_page_size));
-    storage_next = reinterpret_cast<char*>((memory + huge_page_size - 1) & ~(huge_page_size - 1));
+    storage_next = static_cast<char*>(huge_pages_or_error(storage_block_size));
     storage_left = storage_block_size;
-    platform::advise_huge_pages(storage_next, storage_block_size);
 }
 
 // Rooms given back, by size, for the next request of the same size: a table or
@@ -80,8 +105,7 @@ void* zeroed_storage(std::size_t size) {
     void* memory;
     int reuse = reuse_index(size);
     if (!from_storage_blocks(size)) {
-        memory = allocate_or_error(size);
-        platform::advise_huge_pages(memory, size);
+        memory = large_room(size);
     } else if (reuse >= 0 && given_back[reuse] != nullptr) {
         memory = given_back[reuse];
         std::memcpy(&given_back[reuse], memory, sizeof(void*));
@@ -100,7 +124,7 @@ void release_storage(void* memory, std::size_t size) {
     size = (size + 7) & ~std::size_t{7};
     int reuse = reuse_index(size);
     if (!from_storage_blocks(size)) {
-        std::free(memory);
+        release_large_room(memory, size);
     } else if (reuse >= 0) {
         std::memcpy(memory, &given_back[reuse], sizeof(void*));
         given_back[reuse] = memory;
