@@ -35,7 +35,20 @@ void expand_tabs(char* text, int size) {
 
 namespace {
 
+// Counts the answers on a thread of its own, or null: counted here.
+AnswerCounter* answer_counter;
+
+// Before a bad file or line ends the run, the answers of the lines before it are
+// counted: memory running out on one of them is then what the run reports, as
+// when counting line by line.
+void count_given_answers() {
+    AnswerCounter* counter = answer_counter;
+    answer_counter = nullptr;
+    if (counter != nullptr) finish_answer_counter(counter);
+}
+
 [[noreturn]] void bad_file(const char* name) {
+    count_given_answers();
     show_error_and_exit(spr("   Bad %s file!", name));
 }
 
@@ -446,9 +459,6 @@ QuestionnaireTally* questionnaire_of(const char* line) {
     return last_questionnaire.tally;
 }
 
-// Counts the answers on a thread of its own, or null: counted here.
-AnswerCounter* answer_counter;
-
 // Counts the answer of a line whose user is not counted yet.
 void count_answer(const char* line, std::size_t length, FieldsInLine& fields, const char* rest,
                   QuestionnaireTally* tally) {
@@ -474,8 +484,10 @@ void count_answer(const char* line, std::size_t length, FieldsInLine& fields, co
     FieldsInLine fields;
     const char* rest;
     if (scan_four_fields(line, line + length, fields, rest) != 4 || fields.number < 1 ||
-        fields.number > 20)
+        fields.number > 20) {
+        count_given_answers();
         show_error_and_exit("   Bad QORPRSPS.TXT file!");
+    }
     // The line is sound with four fields or five: an already counted user's
     // line is passed over without looking for the fifth.
     QuestionnaireTally* tally;
@@ -637,7 +649,5 @@ void read_responses() {
     } closer{file};
     do count_block_lines(file);
     while (count_previous_line(file));
-    AnswerCounter* counter = answer_counter;
-    answer_counter = nullptr;
-    if (counter != nullptr) finish_answer_counter(counter);
+    count_given_answers();
 }
