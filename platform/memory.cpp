@@ -1,7 +1,6 @@
 #include "platform/memory.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <sys/mman.h>
 
 namespace platform {

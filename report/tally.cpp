@@ -28,6 +28,16 @@ namespace {
     show_out_of_memory();
 }
 
+} // namespace
+
+void* allocate_or_error(std::size_t size) {
+    void* memory = std::malloc(size == 0 ? 1 : size);
+    if (memory == nullptr) out_of_memory();
+    return memory;
+}
+
+namespace {
+
 void* huge_pages_or_error(std::size_t size) {
     void* memory = platform::allocate_huge_pages(size);
     if (memory == nullptr) out_of_memory();
@@ -48,16 +58,6 @@ void release_large_room(void* memory, std::size_t size) {
     else
         std::free(memory);
 }
-
-} // namespace
-
-void* allocate_or_error(std::size_t size) {
-    void* memory = std::malloc(size == 0 ? 1 : size);
-    if (memory == nullptr) out_of_memory();
-    return memory;
-}
-
-namespace {
 
 // Records, texts and small tables come from large blocks: records are never
 // released, and one malloc per record would cost more than the record itself.
@@ -159,17 +159,6 @@ std::uint64_t fold_word(std::uint64_t word) {
     return word | (upper >> 2);
 }
 
-std::uint64_t hash_text(const char* text, std::size_t length) {
-    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ length;
-    for (std::size_t at = 0;; at += 8) {
-        std::uint64_t word = load_partial_word(text + at, length - at);
-        h = (h ^ word) * 0xbf58476d1ce4e5b9ULL;
-        h ^= h >> 29;
-        if (length - at <= 8) break;
-    }
-    return mix(h);
-}
-
 template <typename Match>
 void* table_find(const PointerTable& table, std::uint64_t hash, Match match) {
     if (table.capacity == 0) return nullptr;
@@ -188,8 +177,7 @@ void table_place(PointerTable& table, std::uint64_t hash, void* record) {
     table.slots[i] = {hash, record};
 }
 
-// A small table left behind when its table grows stays in its storage block: the
-// tables together then take at most twice their size.
+// The smaller table's room is given back for the next table that grows to its size.
 void table_grow(PointerTable& table) {
     PointerTable bigger{};
     bigger.capacity = table.capacity == 0 ? 16 : table.capacity * 2;
@@ -510,14 +498,25 @@ AnswerTally* find_or_add_answer(QuestionnaireTally* tally, int question, const c
     return look_up_answer(tally, question, text, length, true);
 }
 
-void prefetch_answer_slot(const QuestionnaireTally* tally, int question, std::uint64_t hash) {
+namespace {
+
+// The slot where looking up an answer of this hash begins, or null.
+const PointerTable::Slot* first_slot(const QuestionnaireTally* tally, int question,
+                                     std::uint64_t hash) {
     const PointerTable& table = tally->answer_index[question].resolved;
-    if (table.capacity != 0) __builtin_prefetch(&table.slots[hash & (table.capacity - 1)]);
+    return table.capacity == 0 ? nullptr : &table.slots[hash & (table.capacity - 1)];
+}
+
+} // namespace
+
+void prefetch_answer_slot(const QuestionnaireTally* tally, int question, std::uint64_t hash) {
+    if (const PointerTable::Slot* slot = first_slot(tally, question, hash))
+        __builtin_prefetch(slot);
 }
 
 void prefetch_answer_record(const QuestionnaireTally* tally, int question, std::uint64_t hash) {
-    const PointerTable& table = tally->answer_index[question].resolved;
-    if (table.capacity != 0) __builtin_prefetch(table.slots[hash & (table.capacity - 1)].record);
+    if (const PointerTable::Slot* slot = first_slot(tally, question, hash))
+        __builtin_prefetch(slot->record);
 }
 
 void tally_answer(QuestionnaireTally* tally, int question, const char* text, std::size_t length,
@@ -539,7 +538,9 @@ bool user_seen(QuestionnaireTally* tally, const char* user_id) {
 
 bool user_seen(QuestionnaireTally* tally, const char* user_id, std::size_t length) {
     if (length >= sizeof SeenUser::user_id) return false;
-    return table_find(tally->seen_index, hash_text(user_id, length), [&](void* record) {
+    // User-IDs share the answers' hash: IDs that differ in letter case only share a
+    // hash too, and the comparison tells them apart.
+    return table_find(tally->seen_index, answer_hash(user_id, length), [&](void* record) {
                const char* seen = static_cast<SeenUser*>(record)->user_id;
                return seen[length] == 0 && std::memcmp(seen, user_id, length) == 0;
            }) != nullptr;
@@ -558,5 +559,5 @@ void add_seen_user(QuestionnaireTally* tally, const char* user_id, std::size_t l
     else
         tally->seen_tail->next = user;
     tally->seen_tail = user;
-    table_insert(tally->seen_index, hash_text(user->user_id, length), user);
+    table_insert(tally->seen_index, answer_hash(user->user_id, length), user);
 }
