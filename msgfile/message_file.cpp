@@ -108,8 +108,9 @@ bool inside_file(std::FILE* file, std::int32_t start, std::size_t length) {
     return static_cast<std::uint64_t>(start) + length <= static_cast<std::uint64_t>(st.st_size);
 }
 
-// Seeks to message n of the current file and returns how many bytes to read;
-// outside tells whether the stored message reaches beyond the end of the file.
+// Seeks to message n of the current file and returns how many bytes to read: the
+// stored length cut to the buffer. outside tells whether those bytes reach beyond
+// the end of the file; what lies after the cut is never looked at.
 std::size_t locate_message(std::int16_t n, bool& outside) {
     MessageFile* file = current_file();
     if (!message_buffer || !file || !file->name) fatal_error("INIMSG NOT CALLED");
@@ -130,9 +131,10 @@ std::size_t locate_message(std::int16_t n, bool& outside) {
     if (std::fseek(file->file, start, SEEK_SET) != 0) {
         fatal_error("CANNOT SEEK MESSAGE NUMBER %d (LANGUAGE %d) IN %s", n, language, file->name);
     }
-    outside = !inside_file(file->file, start, length);
     truncated = length > buffer_size;
-    return truncated ? buffer_size : length;
+    if (truncated) length = buffer_size;
+    outside = !inside_file(file->file, start, length);
+    return length;
 }
 
 // A cut message ends in "*" and is still terminated.

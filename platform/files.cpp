@@ -2,11 +2,14 @@
 // replaced through a temporary file so that a failed write never costs the old one.
 #include "platform/files.h"
 
+#include "platform/program_exit.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +68,26 @@ bool is_regular_file(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Flags for open(2) from an fopen mode.
+int open_flags(const char* mode) {
+    int flags = std::strchr(mode, '+') ? O_RDWR : (mode[0] == 'r' ? O_RDONLY : O_WRONLY);
+    if (mode[0] == 'w') flags |= O_CREAT | O_TRUNC;
+    if (mode[0] == 'a') flags |= O_CREAT | O_APPEND;
+    return flags | O_CLOEXEC;
+}
+
+// True when the descriptor is a regular file, made blocking again for its reads.
+bool regular_and_blocking(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return false;
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+        return false;
+    }
+    int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 // Replacements under way: fixed buffers, so that a signal handler can remove the
 // temporary files without allocating.
 constexpr int pending_slots = 4;
@@ -102,12 +125,127 @@ bool injected_failure() {
     return false;
 }
 
-mode_t mode_for(const std::string& target) {
-    struct stat st;
-    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+std::string descriptor_path(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// Follows the symlinks from path to the file they end at (which may not exist
+// yet), so that a link keeps pointing at the file that gets the new text.
+bool follow_links(std::string& path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        char link[4096];
+        ssize_t length = ::readlink(path.c_str(), link, sizeof link);
+        if (length <= 0 || static_cast<std::size_t>(length) >= sizeof link) return false;
+        link[length] = '\0';
+        path = link[0] == '/' ? std::string(link) : split_name(path).prefix + link;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+// False when the target exists but may not be replaced: not a regular file, or
+// a file this user could not open for writing.
+bool may_replace(const std::string& target, struct stat& old, bool& exists) {
+    exists = ::stat(target.c_str(), &old) == 0;
+    if (!exists) return errno == ENOENT;
+    if (!S_ISREG(old.st_mode)) {
+        errno = S_ISDIR(old.st_mode) ? EISDIR : ENXIO;
+        return false;
+    }
+    return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// An unnamed file in the directory, when the file system makes them and /proc
+// can give it a name at the end; -1 otherwise. A killed run leaves nothing.
+int open_unnamed(const std::string& directory) {
+    int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    if (::access(descriptor_path(fd).c_str(), F_OK) == 0) return fd;
+    ::close(fd);
+    return -1;
+}
+
+// A hidden file beside the target, registered so that an ending program removes it.
+int open_named(const std::string& target, std::string& temp_path) {
+    SplitName split = split_name(target);
+    int slot = claim_pending_slot(split.prefix + "." + split.base + ".XXXXXX");
+    if (slot < 0) return -1;
+    int fd = ::mkstemp(pending_paths[slot]);
+    if (fd < 0) {
+        pending_in_use[slot] = 0;
+        return -1;
+    }
+    temp_path = pending_paths[slot];
+    return fd;
+}
+
+mode_t new_file_mode() {
     mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
+}
+
+// Group permissions cut to what others may do: for a group that is not the old one.
+mode_t group_as_others(mode_t mode) {
+    return (mode & ~mode_t{070}) | (mode & 070 & ((mode & 07) << 3));
+}
+
+// The old file's owner, group and mode without set-ID bits. Where the owner or
+// group cannot be kept, the new group may do no more than others, and standard
+// error says so. False when the mode cannot be set.
+bool keep_attributes(int fd, const struct stat& old, const std::string& target) {
+    mode_t mode = old.st_mode & 01777;
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        int reason = errno;
+        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid); // the group alone, if allowed
+        struct stat now;
+        if (::fstat(fd, &now) != 0) return false;
+        if (now.st_gid != old.st_gid) mode = group_as_others(mode);
+        char text[600];
+        std::snprintf(text, sizeof text,
+                      "qorplrpt: %.400s: owner %u and group %u not kept (%s); written as %u:%u "
+                      "with mode %04o",
+                      target.c_str(), static_cast<unsigned>(old.st_uid),
+                      static_cast<unsigned>(old.st_gid), std::strerror(reason),
+                      static_cast<unsigned>(now.st_uid), static_cast<unsigned>(now.st_gid),
+                      static_cast<unsigned>(mode));
+        report_notice(text);
+    }
+    return ::fchmod(fd, mode) == 0;
+}
+
+// A random name for the unnamed file: six letters or digits.
+std::string random_suffix() {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static unsigned counter = 0;
+    unsigned char bytes[6];
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        for (unsigned char& b : bytes) b = static_cast<unsigned char>(::getpid() + counter++ * 7);
+    }
+    std::string suffix;
+    for (unsigned char b : bytes) suffix += letters[b % (sizeof letters - 1)];
+    return suffix;
+}
+
+// Gives the unnamed file a hidden name beside the target, just before the rename:
+// only a kill between the two can leave it behind.
+bool name_unnamed_file(Replacement& r) {
+    SplitName split = split_name(r.target);
+    std::string source = descriptor_path(::fileno(r.file));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string path = split.prefix + "." + split.base + "." + random_suffix();
+        int slot = claim_pending_slot(path);
+        if (slot < 0) return false;
+        if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            r.temp_path = path;
+            return true;
+        }
+        pending_in_use[slot] = 0;
+        if (errno != EEXIST) return false;
+    }
+    return false;
 }
 
 void sync_directory(const std::string& directory) {
@@ -139,7 +277,11 @@ std::FILE* open_file(const char* name, const char* mode) {
     for (char& c : binary_mode) {
         if (c == 't') c = 'b';
     }
-    return std::fopen(resolve_name(name).c_str(), binary_mode.c_str());
+    int fd = ::open(resolve_name(name).c_str(), open_flags(mode) | O_NONBLOCK, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE* file = regular_and_blocking(fd) ? ::fdopen(fd, binary_mode.c_str()) : nullptr;
+    if (!file) ::close(fd);
+    return file;
 }
 
 bool delete_file(const char* name) {
@@ -167,20 +309,19 @@ bool regular_file_matches(const char* pattern) {
 bool begin_replacement(const char* name, Replacement& out) {
     out = Replacement{};
     std::string target = resolve_name(name);
-    SplitName split = split_name(target);
-    int slot = claim_pending_slot(split.prefix + "." + split.base + ".XXXXXX");
-    if (slot < 0) return false;
-    int fd = ::mkstemp(pending_paths[slot]);
-    if (fd < 0) {
-        pending_in_use[slot] = 0;
-        return false;
-    }
-    std::string temp_path = pending_paths[slot];
-    std::FILE* file = ::fchmod(fd, mode_for(target)) == 0 ? ::fdopen(fd, "wb") : nullptr;
+    struct stat old;
+    bool exists = false;
+    if (!follow_links(target) || !may_replace(target, old, exists)) return false;
+    std::string temp_path;
+    int fd = open_unnamed(split_name(target).directory);
+    if (fd < 0) fd = open_named(target, temp_path);
+    if (fd < 0) return false;
+    bool kept = exists ? keep_attributes(fd, old, target) : ::fchmod(fd, new_file_mode()) == 0;
+    std::FILE* file = kept ? ::fdopen(fd, "wb") : nullptr;
     if (!file) {
         ::close(fd);
-        ::unlink(temp_path.c_str());
-        pending_in_use[slot] = 0;
+        if (!temp_path.empty()) ::unlink(temp_path.c_str());
+        release_pending_slot(temp_path);
         return false;
     }
     out.file = file;
@@ -203,13 +344,14 @@ bool commit_replacement(Replacement& r) {
     if (!r.file) return false;
     bool ok = !std::ferror(r.file) && !injected_failure() && std::fflush(r.file) == 0 &&
               ::fsync(::fileno(r.file)) == 0;
+    if (ok && r.temp_path.empty()) ok = name_unnamed_file(r);
     bool closed = std::fclose(r.file) == 0;
     r.file = nullptr;
     ok = ok && closed && !injected_failure() &&
          std::rename(r.temp_path.c_str(), r.target.c_str()) == 0;
     if (ok) {
         sync_directory(split_name(r.target).directory);
-    } else {
+    } else if (!r.temp_path.empty()) {
         ::unlink(r.temp_path.c_str());
     }
     release_pending_slot(r.temp_path);

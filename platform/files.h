@@ -15,7 +15,8 @@ namespace platform {
 std::string resolve_name(const char* name);
 
 // fopen on the resolved name. "rt" and "wt" open in binary mode: the callers do
-// their own CR LF handling.
+// their own CR LF handling. Only a regular file opens: a FIFO, socket, device or
+// directory under the name gives null at once, without waiting for a writer.
 std::FILE* open_file(const char* name, const char* mode);
 
 // Deletes the file this name stands for; false when that fails.
@@ -27,13 +28,20 @@ bool regular_file_matches(const char* pattern);
 
 // A file written beside its target and renamed over it only when complete, so
 // that a failed write never leaves a truncated file in place of the old one.
+// The new file gets the old one's owner, group and mode (set-ID bits dropped); a
+// symlink is followed and its target replaced in the target's own directory. The
+// file is unnamed (O_TMPFILE) until the commit where the file system allows it,
+// so that a killed run leaves nothing; otherwise it is a hidden file beside the
+// target. A hard link to the old file keeps the old text: the rename splits it.
 struct Replacement {
     std::FILE* file = nullptr;
-    std::string temp_path;
-    std::string target; // spelling on disk of the existing file, or the given name
+    std::string temp_path; // the hidden name, or empty while the file has none
+    std::string target;    // spelling on disk of the existing file, or the given
+                           // name; symlinks followed
 };
 
-// Creates the temporary file; false (nothing left behind) when it cannot.
+// Creates the temporary file; false (nothing left behind) when it cannot, and
+// when the target is not a regular file or is one this user may not write.
 bool begin_replacement(const char* name, Replacement& out);
 
 // Writes bytes; false when the write fails.

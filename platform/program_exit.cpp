@@ -15,6 +15,7 @@ namespace {
 
 ExitHook exit_hook = nullptr;
 int kept_top = 0, kept_bottom = -1;
+std::string deferred_notices;
 
 // A signal that ends the program still leaves the terminal usable and no
 // half-written file behind; then the signal ends the process as it would have.
@@ -59,6 +60,7 @@ void exit_program(int status) {
         terminal::end();
         print_kept_rows();
     }
+    std::fputs(deferred_notices.c_str(), stderr);
     std::fflush(nullptr);
     std::exit(status);
 }
@@ -76,6 +78,14 @@ void report_error_text(const char* text) {
     if (terminal::active()) return;
     while (*text == ' ') ++text;
     std::fprintf(stderr, "%s\n", text);
+}
+
+void report_notice(const std::string& text) {
+    if (terminal::active()) {
+        deferred_notices += text + '\n';
+    } else {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
 }
 
 } // namespace platform

@@ -2,6 +2,8 @@
 // temporary files are removed, streams are flushed, and the process exits.
 #pragma once
 
+#include <string>
+
 namespace platform {
 
 // Chooses the back end (terminal or in-memory screen) once, at start-up.
@@ -25,5 +27,9 @@ void keep_rows_after_exit(int top, int bottom);
 // Writes an error text to standard error when no terminal is in use, without
 // its leading blanks.
 void report_error_text(const char* text);
+
+// Writes a line to standard error: at once when no terminal is in use, otherwise
+// once the terminal is given back at the exit, so that it never lands in a window.
+void report_notice(const std::string& text);
 
 } // namespace platform

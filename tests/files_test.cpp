@@ -132,10 +132,12 @@ TEST_F(FilesTest, AFailedWriteOrCloseLeavesTheOldFileUntouched) {
 }
 
 TEST_F(FilesTest, ARenameThatFailsRemovesTheTemporaryFile) {
-    std::filesystem::create_directories("report.txt/inside");
+    write_file("report.txt", "old");
     platform::Replacement r;
     ASSERT_TRUE(platform::begin_replacement("report.txt", r));
     ASSERT_TRUE(platform::write_replacement(r, "x", 1));
+    std::filesystem::remove("report.txt");
+    std::filesystem::create_directories("report.txt/inside");
     EXPECT_FALSE(platform::commit_replacement(r));
     EXPECT_EQ(directory_entries(), std::set<std::string>{"report.txt"});
 }
@@ -155,7 +157,6 @@ TEST_F(FilesTest, PendingTemporaryFilesAreRemovedOnTheWayOut) {
     ASSERT_TRUE(platform::begin_replacement("other.txt", second));
     ASSERT_TRUE(platform::write_replacement(first, "half", 4));
     std::fflush(first.file);
-    EXPECT_EQ(directory_entries().size(), 3u);
     platform::remove_pending_temporary_files();
     EXPECT_EQ(directory_entries(), std::set<std::string>{"target.txt"});
     EXPECT_EQ(read_file("target.txt"), "old");

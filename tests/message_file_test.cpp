@@ -198,33 +198,43 @@ TEST_F(MessageFileTest, AFileThatCannotBeOpenedIsFatalWithoutATag) {
     EXPECT_STREQ(last_message_tag(), ""); // the half-built descriptor holds no name
 }
 
-TEST_F(MessageFileTest, MessagesOutsideTheFileAreFatalWhenRead) {
+// The stored length is cut to the buffer first: only the bytes that would be
+// read decide whether a message lies outside the file.
+TEST_F(MessageFileTest, MessagesWhoseBytesToReadLieOutsideTheFileAreFatal) {
+    std::string good = mcv_file_bytes(contents_of({"0123456789ABCDEFGHIJ\0"s, "d\0"s, "e\0"s}));
+    const auto near_end = static_cast<std::uint32_t>(good.size() - 10); // 16 bytes do not fit
     const struct {
         const char* what;
         std::uint32_t start, end; // pointer entries 0 and 1
-        const char* raw_message;
-        const char* text_message;
+        const char* raw;          // the fatal message, or what read_message gives
+        const char* text;         // the same for read_message_text
     } cases[] = {
         {"start beyond the end", 0x7000, 0x7004,
          "CANNOT READ MESSAGE NUMBER 0 (LANGUAGE 0) IN test.mcv",
          "MSG IDX 0 READ ERROR IN test.mcv"},
-        {"end beyond the end", 0, 0x7000, "CANNOT READ MESSAGE NUMBER 0 (LANGUAGE 0) IN test.mcv",
+        {"cut part runs past the end", near_end, 0x7000,
+         "CANNOT READ MESSAGE NUMBER 0 (LANGUAGE 0) IN test.mcv",
          "MSG IDX 0 READ ERROR IN test.mcv"},
+        {"cut part inside, the rest past the end", 0, 0x7000, "0123456789ABCD*", "0123456789ABCD*"},
         {"start before the file", 0xFFFFFFFEu, 2,
          "CANNOT SEEK MESSAGE NUMBER 0 (LANGUAGE 0) IN test.mcv",
          "CANNOT SEEK MESSAGE NUMBER 0 (LANGUAGE 0) IN test.mcv"},
     };
-    std::string good = mcv_file_bytes(contents_of({"abc\0"s, "d\0"s, "e\0"s}));
     std::size_t pointers = get_le(good, good.size() - pointer_array_field);
-    reserve_message_buffer(16); // a message longer than the buffer must still lie inside
+    reserve_message_buffer(16);
     for (const auto& c : cases) {
         std::string bytes = good;
         put_le(bytes, pointers, c.start, 4);
         put_le(bytes, pointers + 4, c.end, 4);
         write_file("test.mcv", bytes);
         MessageFile* file = inimsg("test.mcv");
-        EXPECT_EQ(fatal_message_of([] { read_message(0); }), c.raw_message) << c.what;
-        EXPECT_EQ(fatal_message_of([] { read_message_text(0); }), c.text_message) << c.what;
+        if (c.raw[0] == '0') { // read, cut
+            EXPECT_STREQ(read_message(0), c.raw) << c.what;
+            EXPECT_STREQ(read_message_text(0), c.text) << c.what;
+        } else {
+            EXPECT_EQ(fatal_message_of([] { read_message(0); }), c.raw) << c.what;
+            EXPECT_EQ(fatal_message_of([] { read_message_text(0); }), c.text) << c.what;
+        }
         EXPECT_STREQ(read_message(2), "e");
         close_message_file(file);
         pop_message_file();
