@@ -192,7 +192,7 @@ board=$(new_board unwritable)
 response FOOD 1 ANN 'M P' fine >"$board/qorprsps.txt"
 mkdir -p "$board/QORPLRPT.TXT/kept" # a non-empty directory where the report goes
 run_report "$board"
-expect_failure "report not writable" 1 "Can't write QORPLRPT.TXT!" "QORPLRPT.TXT qorpolls.mcv qorprsps.txt "
+expect_failure "report not writable" 1 "Can't open QORPLRPT.TXT!" "QORPLRPT.TXT qorpolls.mcv qorprsps.txt "
 [[ -d $board/QORPLRPT.TXT/kept ]] || fail "report not writable: the directory changed"
 
 finish "batch report"

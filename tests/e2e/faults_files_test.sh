@@ -32,7 +32,7 @@ board=$work/isdir
 make_board "$board"
 rm "$board/QORPLRPT.TXT"
 mkdir "$board/QORPLRPT.TXT" && echo kept >"$board/QORPLRPT.TXT/inside"
-expect_failure "$board" "Can't write QORPLRPT.TXT!" "directory in the report's place"
+expect_failure "$board" "Can't open QORPLRPT.TXT!" "directory in the report's place"
 [ "$(cat "$board/QORPLRPT.TXT/inside")" = kept ] || fail "the directory was changed"
 
 # Read-only and full file systems need a private mount namespace (root).
