@@ -2,11 +2,32 @@
 # The template file cannot be replaced (a non-empty directory stands where it
 # should go): the template editor shows "Can't save QORPLRPT.SPC!" instead of
 # "Template Created!", and the directory and every other file stay as they were,
-# with no temporary file left behind.
+# with no temporary file left behind. A symlinked template file stays a link,
+# and the file it points at keeps its owner, group and mode.
 # Arguments: the qorplrpt binary and its directory.
 set -uo pipefail
 
 source "$(dirname "$0")/tmux_harness.sh" "$1"
+
+# Types a template for question 1 of the first questionnaire and passes the
+# other questions, until the window with the text wanted shows.
+save_templates() {
+    local wanted=$1 unwanted=$2
+    wait_for "Configure report template"
+    keys Down Enter
+    wait_for "Pick one to configure"
+    keys Enter
+    wait_for "Question # 1"
+    keys -l "pizza*"
+    for _ in $(seq 1 25); do
+        screen | grep -qF "$wanted" && break
+        screen | grep -qF "$unwanted" && fail "\"$unwanted\" instead of \"$wanted\""
+        keys Enter
+        sleep 0.2
+    done
+    wait_for "$wanted"
+    keys Enter
+}
 
 dir=$work/board
 cp -R "$board" "$dir"
@@ -14,21 +35,7 @@ find "$dir" -maxdepth 1 -iname qorplrpt.spc -delete
 mkdir "$dir/QORPLRPT.SPC" && echo kept >"$dir/QORPLRPT.SPC/inside"
 before=$(cd "$dir" && find . -type f -print0 | sort -z | xargs -0 sha256sum)
 start_program "$dir"
-
-wait_for "Configure report template"
-keys Down Enter
-wait_for "Pick one to configure"
-keys Enter
-wait_for "Question # 1"
-keys -l "pizza*"
-for _ in $(seq 1 25); do
-    screen | grep -qF "Can't save QORPLRPT.SPC!" && break
-    screen | grep -qF "Template Created!" && fail "a save that failed was reported as done"
-    keys Enter
-    sleep 0.2
-done
-wait_for "Can't save QORPLRPT.SPC!"
-keys Enter
+save_templates "Can't save QORPLRPT.SPC!" "Template Created!"
 wait_for "Generate a report to disk"
 keys Escape
 status=$(wait_for_exit)
@@ -37,4 +44,26 @@ status=$(wait_for_exit)
 after=$(cd "$dir" && find . -type f -print0 | sort -z | xargs -0 sha256sum)
 [ "$before" = "$after" ] || fail "files changed: $after"
 ls -A "$dir" | grep -q '^\.' && fail "temporary file left: $(ls -A "$dir")"
+
+# The template file as a symlink to a file elsewhere, owned (as root) by
+# another user and group.
+dir=$work/linked
+cp -R "$board" "$dir"
+find "$dir" -maxdepth 1 -iname qorplrpt.spc -delete
+mkdir "$work/shared" && printf 'OLD     01 x\r\n' >"$work/shared/templates"
+chmod 0640 "$work/shared/templates"
+[ "$(id -u)" = 0 ] && chown 65534:1 "$work/shared/templates"
+want=$(stat -c '%u:%g %a' "$work/shared/templates")
+ln -s ../shared/templates "$dir/QORPLRPT.SPC"
+start_program "$dir"
+save_templates "Template Created!" "Can't save QORPLRPT.SPC!"
+wait_for "Generate a report to disk"
+keys Escape
+status=$(wait_for_exit)
+[[ $status == 0 ]] || fail "exit status $status after ESC"
+[ "$(readlink "$dir/QORPLRPT.SPC")" = ../shared/templates ] || fail "the link was replaced"
+grep -q 'pizza\*' "$work/shared/templates" || fail "the linked file has no templates"
+[ "$(stat -c '%u:%g %a' "$work/shared/templates")" = "$want" ] ||
+    fail "linked file: $(stat -c '%u:%g %a' "$work/shared/templates"), not $want"
+ls -A "$dir" "$work/shared" | grep -q '^\.' && fail "temporary file left"
 echo "faults_template: all checks passed"
