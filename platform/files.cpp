@@ -192,6 +192,20 @@ mode_t group_as_others(mode_t mode) {
     return (mode & ~mode_t{070}) | (mode & 070 & ((mode & 07) << 3));
 }
 
+// Standard error is told which owner and group the new file has instead of the old.
+void say_not_kept(const std::string& target, const struct stat& old, const struct stat& now,
+                  mode_t mode, int reason) {
+    char text[600];
+    std::snprintf(text, sizeof text,
+                  "qorplrpt: %.400s: owner %u and group %u not kept (%s); written as %u:%u "
+                  "with mode %04o",
+                  target.c_str(), static_cast<unsigned>(old.st_uid),
+                  static_cast<unsigned>(old.st_gid), std::strerror(reason),
+                  static_cast<unsigned>(now.st_uid), static_cast<unsigned>(now.st_gid),
+                  static_cast<unsigned>(mode));
+    report_notice(text);
+}
+
 // The old file's owner, group and mode without set-ID bits. Where the owner or
 // group cannot be kept, the new group may do no more than others, and standard
 // error says so. False when the mode cannot be set.
@@ -203,15 +217,7 @@ bool keep_attributes(int fd, const struct stat& old, const std::string& target) 
         struct stat now;
         if (::fstat(fd, &now) != 0) return false;
         if (now.st_gid != old.st_gid) mode = group_as_others(mode);
-        char text[600];
-        std::snprintf(text, sizeof text,
-                      "qorplrpt: %.400s: owner %u and group %u not kept (%s); written as %u:%u "
-                      "with mode %04o",
-                      target.c_str(), static_cast<unsigned>(old.st_uid),
-                      static_cast<unsigned>(old.st_gid), std::strerror(reason),
-                      static_cast<unsigned>(now.st_uid), static_cast<unsigned>(now.st_gid),
-                      static_cast<unsigned>(mode));
-        report_notice(text);
+        say_not_kept(target, old, now, mode, reason);
     }
     return ::fchmod(fd, mode) == 0;
 }
