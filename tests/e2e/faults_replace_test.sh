@@ -7,8 +7,6 @@
 set -uo pipefail
 
 source "$(dirname "$0")/batch_harness.sh" "$1" "$2"
-program=
-trap '[ -n "$program" ] && kill -9 "$program" 2>/dev/null; rm -rf "$work"' EXIT
 
 make_board() {
     mkdir -p "$1"
@@ -87,33 +85,49 @@ run_report "$board"
 grep -q pizza "$board/QORPLRPT.TXT" || fail "hard link: no report"
 [ "$(cat "$board/other.txt")" = $'previous\r' ] || fail "hard link: the other name changed"
 
-# Killed while the report is written: nothing is left beside it. The kill comes
-# when a temporary file shows, in the directory or among the open files.
-board=$work/killed
-make_board "$board"
+# Killed while the report is written: nothing is left beside it. The run is on a
+# tmpfs in a private mount namespace, where every kernel makes unnamed files;
+# the kill comes when a temporary file shows, in the directory or among the
+# program's open files.
+if ! unshare -m --propagation private true 2>/dev/null; then
+    echo "SKIP: no private mount namespace here; a killed run is not tested"
+    finish faults_replace
+fi
+make_board "$work/killed"
 awk 'BEGIN { for (i = 0; i < 300000; i++)
     printf "FOOD    %02d USER%-25d M P distinct answer number %d\r\n", 1 + i % 20, i, i }' \
-    >"$board/qorprsps.txt"
-printf 'previous\r\n' >"$board/QORPLRPT.TXT"
-writing() {
-    compgen -G "$board/.QORPLRPT.TXT.*" >/dev/null ||
-        ls -l "/proc/$1/fd" 2>/dev/null | grep -qF "$board/"'#'
-}
-running() { grep -qs '^State:[[:space:]]*[^Z[:space:]]' "/proc/$1/status"; }
-caught=0
-for _ in 1 2 3 4 5; do
-    (cd "$board" && exec "$binary" -R </dev/null >/dev/null 2>&1) &
-    program=$!
-    while [ "$caught" = 0 ] && running "$program"; do
-        writing "$program" && kill -9 "$program" && caught=1
+    >"$work/killed/qorprsps.txt"
+printf 'previous\r\n' >"$work/killed/QORPLRPT.TXT"
+
+# In the namespace: copies the board onto a tmpfs at $work/mnt, kills runs there
+# until one is caught writing, and keeps what the run left.
+killed_run() {
+    local board=$work/mnt caught=0 program
+    mkdir -p "$board" && mount -t tmpfs -o size=256m tmpfs "$board" && cp -a "$1/." "$board/"
+    writing() {
+        compgen -G "$board/.QORPLRPT.TXT.*" >/dev/null ||
+            ls -l "/proc/$1/fd" 2>/dev/null | grep -qF "$board/"'#'
+    }
+    running() { grep -qs '^State:[[:space:]]*[^Z[:space:]]' "/proc/$1/status"; }
+    for _ in 1 2 3 4 5; do
+        (cd "$board" && exec "$binary" -R </dev/null >/dev/null 2>&1) &
+        program=$!
+        while [ "$caught" = 0 ] && running "$program"; do
+            writing "$program" && kill -9 "$program" && caught=1
+        done
+        wait "$program" 2>/dev/null
+        [ "$caught" = 1 ] && break
     done
-    wait "$program" 2>/dev/null
-    program=
-    [ "$caught" = 1 ] && break
-done
-if [ "$caught" = 1 ]; then
-    expect_no_leftover "killed while writing" "$board"
-    [ "$(cat "$board/QORPLRPT.TXT")" = $'previous\r' ] || fail "killed: the report changed"
+    echo "$caught" >"$work/caught"
+    ls -A "$board" >"$work/listing"
+    cp "$board/QORPLRPT.TXT" "$work/after"
+}
+export binary work
+unshare -m --propagation private bash -c "$(declare -f killed_run); killed_run \"\$1\"" _ \
+    "$work/killed"
+if [ "$(cat "$work/caught")" = 1 ]; then
+    grep -q '^\.' "$work/listing" && fail "killed while writing: left $(cat "$work/listing")"
+    [ "$(cat "$work/after")" = $'previous\r' ] || fail "killed: the report changed"
 else
     echo "NOTE: the run always ended before it could be killed while writing"
 fi
