@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/scratch_directory.h"
 
@@ -162,6 +164,23 @@ TEST_F(FilesTest, PendingTemporaryFilesAreRemovedOnTheWayOut) {
     EXPECT_EQ(read_file("target.txt"), "old");
     std::fclose(first.file);
     std::fclose(second.file);
+}
+
+// A file system that makes unnamed files: the new text has no name until the
+// commit, so a killed run could leave nothing.
+TEST_F(FilesTest, AReplacementUnderWayHasNoNameWhereTheFileSystemAllowsIt) {
+    int probe = ::open(".", O_TMPFILE | O_WRONLY, 0600);
+    if (probe < 0) GTEST_SKIP() << "no O_TMPFILE on this file system";
+    ::close(probe);
+    write_file("target.txt", "old");
+    platform::Replacement r;
+    ASSERT_TRUE(platform::begin_replacement("target.txt", r));
+    ASSERT_TRUE(platform::write_replacement(r, "new", 3));
+    std::fflush(r.file);
+    EXPECT_EQ(directory_entries(), std::set<std::string>{"target.txt"});
+    ASSERT_TRUE(platform::commit_replacement(r));
+    EXPECT_EQ(directory_entries(), std::set<std::string>{"target.txt"});
+    EXPECT_EQ(read_file("target.txt"), "new");
 }
 
 TEST_F(FilesTest, AbandonedReplacementLeavesNothing) {
