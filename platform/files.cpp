@@ -197,7 +197,7 @@ void say_not_kept(const std::string& target, const struct stat& old, const struc
                   mode_t mode, int reason) {
     char text[600];
     std::snprintf(text, sizeof text,
-                  "qorplrpt: %.400s: owner %u and group %u not kept (%s); written as %u:%u "
+                  "qorplrpt: %.400s: owner and group %u:%u not kept (%s); written as %u:%u "
                   "with mode %04o",
                   target.c_str(), static_cast<unsigned>(old.st_uid),
                   static_cast<unsigned>(old.st_gid), std::strerror(reason),

@@ -77,7 +77,7 @@ run_report "$board" "$user"
 grep -q pizza "$board/QORPLRPT.TXT" || fail "foreign group: no report"
 [ "$(attributes "$board/QORPLRPT.TXT")" = "$user:$group 622" ] ||
     fail "foreign group: $(attributes "$board/QORPLRPT.TXT"), not $user:$group 622"
-grep -q "QORPLRPT.TXT: owner 0 and group [0-9]* not kept" "$work/stderr" ||
+grep -q "QORPLRPT.TXT: owner and group 0:[0-9]* not kept" "$work/stderr" ||
     fail "foreign group: nothing said on standard error: $errors"
 
 finish faults_ownership
