@@ -1,0 +1,35 @@
+# What `cmake --install` puts where, and the Debian package made from it with
+# `cpack -G DEB`. A program is installed by naming it in QORP_PROGRAMS; every
+# doc/*.1 is installed as its manual page.
+include(GNUInstallDirs)
+
+set(QORP_PROGRAMS qorplrpt mcvtool)
+file(GLOB QORP_MAN_PAGES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/doc/*.1)
+set(QORP_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/qorplrpt)
+
+install(TARGETS ${QORP_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${QORP_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${QORP_DOC_DIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/board DESTINATION ${QORP_DOC_DIR}/examples)
+
+set(CPACK_PACKAGE_NAME qorplrpt)
+set(CPACK_PACKAGE_VERSION 1.0.0)
+set(CPACK_PACKAGE_CONTACT "qorplrpt maintainers <qorplrpt@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "report utility for a bulletin board's polls and questionnaires")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
+qorplrpt reads the answers that a bulletin board's users gave to its
+questionnaires and writes a plain-text report: for every question, every
+answer pattern of the sysop's template with its count among male, female,
+paid and free users and overall. It runs in batch mode for cron, or
+interactively with a menu and a template editor on an 80x25 text screen.
+.
+mcvtool builds and lists the board's compiled message files (.MCV).")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES TRUE)
+# dpkg-shlibdeps (dpkg-dev) names the libraries the programs link: ncurses, libc,
+# the C++ run-time.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+include(CPack)
