@@ -74,7 +74,8 @@ int run(bool write, const std::filesystem::path& directory, const std::string& b
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4 || (std::strcmp(argv[1], "--write") != 0 && std::strcmp(argv[1], "--check"))) {
+    if (argc != 4 ||
+        (std::strcmp(argv[1], "--write") != 0 && std::strcmp(argv[1], "--check") != 0)) {
         std::fputs(usage, stderr);
         return 2;
     }

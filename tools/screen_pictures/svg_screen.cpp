@@ -13,6 +13,9 @@ constexpr int rows = 25;
 constexpr int cell_width = 9;
 constexpr int cell_height = 18;
 constexpr int baseline = 14;
+// The middle of the pixel nearest the cell's centre: one-pixel lines through it
+// stay sharp.
+constexpr double centre_x = 4.5, centre_y = 9.5;
 
 // The VGA text palette: PC colour numbers 0 to 15.
 constexpr std::array<const char*, 16> pc_colours = {
@@ -95,7 +98,7 @@ void add_rectangle(std::string& path, double x, double y, double width, double h
 // Each arm from the cell's centre to its edge; a double arm as two lines.
 void add_arms(std::string& path, const Arms& arms, int column, int row) {
     const double left = column * cell_width, top = row * cell_height;
-    const double cx = left + cell_width / 2 + 0.5, cy = top + cell_height / 2 + 0.5;
+    const double cx = left + centre_x, cy = top + centre_y;
     auto vertical = [&](int kind, double from, double to) {
         for (double offset :
              kind == 2 ? std::array<double, 2>{-1.5, 1.5} : std::array<double, 2>{0, 0})
