@@ -48,6 +48,9 @@ expected=()
 for program in "${programs[@]}"; do expected+=("./usr/bin/$program"); done
 for page in "${man_pages[@]}"; do expected+=("./usr/share/man/man1/$(basename "$page")"); done
 expected+=(./usr/share/doc/qorplrpt/README.md)
+for file in "$source"/doc/screens/*.svg; do
+    expected+=("./usr/share/doc/qorplrpt/doc/screens/$(basename "$file")")
+done
 for file in "$source"/examples/board/*; do
     expected+=("./usr/share/doc/qorplrpt/examples/board/$(basename "$file")")
 done
