@@ -12,7 +12,11 @@ install(FILES ${QORP_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${QORP_DOC_DIR})
 # The README's pictures, at the place its links name.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/doc/screens DESTINATION ${QORP_DOC_DIR}/doc)
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/board DESTINATION ${QORP_DOC_DIR}/examples)
+# The sample board as committed: not a report or log that a run left beside it.
+set(QORP_SAMPLE_BOARD QORPLRPT.SPC qorpolls.mcv qorpolls.txt qorprsps.txt)
+list(TRANSFORM QORP_SAMPLE_BOARD PREPEND ${CMAKE_SOURCE_DIR}/examples/board/
+  OUTPUT_VARIABLE sample_board_files)
+install(FILES ${sample_board_files} DESTINATION ${QORP_DOC_DIR}/examples/board)
 
 set(CPACK_PACKAGE_NAME qorplrpt)
 set(CPACK_PACKAGE_VERSION 1.0.0)

@@ -2,12 +2,14 @@
 # Makes the Debian package from the build tree, takes it apart in a scratch
 # directory (never installing it), checks what it holds and runs the extracted
 # program on the extracted sample board.
-# Usage: deb_package_test.sh CPACK BUILD_DIR SOURCE_DIR "PROGRAMS" "MAN_PAGES"
-# (the two lists separated by semicolons, as CMake writes them).
+# Usage: deb_package_test.sh CPACK BUILD_DIR SOURCE_DIR "PROGRAMS" "MAN_PAGES" "BOARD"
+# (the lists separated by semicolons, as CMake writes them; BOARD names the sample
+# board's files).
 set -euo pipefail
 cpack=$1 build=$2 source=$3
 IFS=';' read -r -a programs <<< "$4"
 IFS=';' read -r -a man_pages <<< "$5"
+IFS=';' read -r -a board_files <<< "$6"
 skip=77
 
 for tool in dpkg-deb dpkg-shlibdeps; do
@@ -51,13 +53,14 @@ expected+=(./usr/share/doc/qorplrpt/README.md)
 for file in "$source"/doc/screens/*.svg; do
     expected+=("./usr/share/doc/qorplrpt/doc/screens/$(basename "$file")")
 done
-for file in "$source"/examples/board/*; do
-    expected+=("./usr/share/doc/qorplrpt/examples/board/$(basename "$file")")
+for file in "${board_files[@]}"; do
+    expected+=("./usr/share/doc/qorplrpt/examples/board/$file")
 done
 diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$scratch/root" && find . ! -type d | sort) ||
     fail "the package's files differ from the expected list (< expected, > in the package)"
 for program in "${programs[@]}"; do
     [[ -x $scratch/root/usr/bin/$program ]] || fail "$program is not executable"
+    [[ -f $scratch/root/usr/share/man/man1/$program.1 ]] || fail "$program has no manual page"
 done
 
 # The extracted program writes the report of the extracted sample board, without
