@@ -1,6 +1,8 @@
 # What `cmake --install` puts where, and the Debian package made from it with
 # `cpack -G DEB`. A program is installed by naming it in QORP_PROGRAMS; every
-# doc/*.1 is installed as its manual page.
+# doc/*.1 is installed as its manual page, compressed as Debian packages ship
+# them (gzip -n: no name or time in the file, so that the package is the same
+# from one build to the next).
 include(GNUInstallDirs)
 
 set(QORP_PROGRAMS qorplrpt mcvtool)
@@ -8,7 +10,18 @@ file(GLOB QORP_MAN_PAGES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/doc/*.1)
 set(QORP_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/qorplrpt)
 
 install(TARGETS ${QORP_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${QORP_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+set(compressed_pages)
+foreach(page ${QORP_MAN_PAGES})
+  get_filename_component(name ${page} NAME)
+  set(compressed ${CMAKE_BINARY_DIR}/man/${name}.gz)
+  add_custom_command(OUTPUT ${compressed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND sh -c "gzip -9nc \"$0\" > \"$1\"" ${page} ${compressed}
+    DEPENDS ${page} VERBATIM)
+  list(APPEND compressed_pages ${compressed})
+endforeach()
+add_custom_target(man_pages ALL DEPENDS ${compressed_pages})
+install(FILES ${compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${QORP_DOC_DIR})
 # The README's pictures, at the place its links name.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/doc/screens DESTINATION ${QORP_DOC_DIR}/doc)

@@ -48,7 +48,7 @@ description=$(dpkg-deb -f "$deb" Description)
 dpkg-deb -x "$deb" "$scratch/root"
 expected=()
 for program in "${programs[@]}"; do expected+=("./usr/bin/$program"); done
-for page in "${man_pages[@]}"; do expected+=("./usr/share/man/man1/$(basename "$page")"); done
+for page in "${man_pages[@]}"; do expected+=("./usr/share/man/man1/$(basename "$page").gz"); done
 expected+=(./usr/share/doc/qorplrpt/README.md)
 for file in "$source"/doc/screens/*.svg; do
     expected+=("./usr/share/doc/qorplrpt/doc/screens/$(basename "$file")")
@@ -60,7 +60,11 @@ diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$scratch/root" && find . ! -
     fail "the package's files differ from the expected list (< expected, > in the package)"
 for program in "${programs[@]}"; do
     [[ -x $scratch/root/usr/bin/$program ]] || fail "$program is not executable"
-    [[ -f $scratch/root/usr/share/man/man1/$program.1 ]] || fail "$program has no manual page"
+    [[ -f $scratch/root/usr/share/man/man1/$program.1.gz ]] || fail "$program has no manual page"
+done
+for page in "${man_pages[@]}"; do
+    cmp -s <(gzip -dc "$scratch/root/usr/share/man/man1/$(basename "$page").gz") "$page" ||
+        fail "the packaged $(basename "$page") is not doc/$(basename "$page")"
 done
 
 # The extracted program writes the report of the extracted sample board, without
