@@ -101,8 +101,7 @@ SCREEN* open_terminal() {
             return screen;
         }
     std::snprintf(reason, sizeof reason,
-                  "qorplrpt: no terminal description for TERM=%s, nor for xterm; the menu cannot "
-                  "be shown (qorplrpt -R writes the report without it).\n",
+                  "qorplrpt: no terminal description for TERM=%s, nor for xterm: no menu.\n",
                   shown);
     return nullptr;
 }

@@ -9,6 +9,7 @@
 set -euo pipefail
 
 source "$(dirname "$0")/tmux_harness.sh" "$1"
+need_terminfo tmux-256color xterm-256color screen-256color linux vt100
 
 hex() { tm send-keys -t qorp -H "$@"; }
 text() { tm send-keys -t qorp -l "$1"; }

@@ -8,6 +8,7 @@
 set -euo pipefail
 
 source "$(dirname "$0")/tmux_harness.sh" "$1"
+need_terminfo tmux-256color linux vt100
 mcvtool=$2/mcvtool
 
 new_board() {

@@ -17,6 +17,14 @@ export LC_ALL=C.UTF-8
 unset NO_COLOR TMUX
 
 tm() { tmux -S "$socket" "$@"; }
+
+# Ends the test as skipped (CTest's code 77) when a terminal description is missing.
+need_terminfo() {
+    local term
+    for term in "$@"; do
+        infocmp "$term" >/dev/null 2>&1 || { echo "SKIP: no terminfo for $term" >&2; exit 77; }
+    done
+}
 cleanup() {
     tm kill-server 2>/dev/null || true
     rm -rf "$work"
