@@ -252,6 +252,13 @@ void give_back() {
     endwin();
 }
 
+void note_too_small() {
+    char note[128];
+    std::snprintf(note, sizeof note,
+                  "qorplrpt: the terminal is %dx%d, smaller than the 80x24 needed.\n", COLS, LINES);
+    add_note(note);
+}
+
 } // namespace
 
 bool start() {
@@ -331,11 +338,7 @@ int read_key() {
         }
         if (too_small) { // nobody can see what a key would do; ESC gives up
             if (key != 27) continue;
-            char note[128];
-            std::snprintf(note, sizeof note,
-                          "qorplrpt: the terminal is %dx%d, smaller than the 80x24 needed.\n", COLS,
-                          LINES);
-            add_note(note);
+            note_too_small();
             return gave_up_too_small;
         }
         if (key >= 0) return key;
