@@ -31,7 +31,8 @@ std::string cells_as_locale_text(const std::uint8_t* cells, int count) {
         std::mbstate_t state{};
         if (byte >= 0x20 && byte < 0x7F)
             out += static_cast<char>(byte);
-        else if (!line_drawing_letter(byte) && std::wcrtomb(encoded, glyph, &state) == 1)
+        else if (!line_drawing_letter(byte) &&
+                 std::wcrtomb(encoded, static_cast<wchar_t>(glyph), &state) == 1)
             out += encoded[0];
         else
             out += cp437_ascii_stand_ins[byte];

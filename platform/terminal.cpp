@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,7 +80,8 @@ void add_note(const char* text) {
 // A string capability of the terminal description, or nullptr.
 const char* capability(const char* name) {
     const char* value = tigetstr(name);
-    return value == nullptr || value == reinterpret_cast<const char*>(-1) ? nullptr : value;
+    // ncurses answers -1 for a name that is not a string capability.
+    return value == nullptr || reinterpret_cast<std::intptr_t>(value) == -1 ? nullptr : value;
 }
 
 // TERM's description, else a built-in xterm one: most emulators whose
@@ -139,11 +141,10 @@ void choose_glyphs() {
     for (int byte = 0; byte < 256; ++byte) {
         const char32_t glyph = cp437_glyphs[byte];
         const char letter = line_drawing_letter(static_cast<std::uint8_t>(byte));
-        if (utf8 || (glyph >= 0x20 && glyph < 0x7F))
-            glyphs[byte] = {static_cast<wchar_t>(glyph), A_NORMAL};
-        else if (letter != 0)
+        const bool plain = utf8 || (glyph >= 0x20 && glyph < 0x7F);
+        if (!plain && letter != 0)
             glyphs[byte] = {static_cast<wchar_t>(letter), A_ALTCHARSET};
-        else if (locale_encodes(glyph))
+        else if (plain || locale_encodes(glyph))
             glyphs[byte] = {static_cast<wchar_t>(glyph), A_NORMAL};
         else
             glyphs[byte] = {static_cast<wchar_t>(cp437_ascii_stand_ins[byte]), A_NORMAL};
