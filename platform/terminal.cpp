@@ -301,6 +301,8 @@ void draw() {
         draw_too_small_notice();
         return;
     }
+    // A larger terminal shows the screen in its top-left corner, where the
+    // terminal's own lines start: nothing moves when it is resized.
     const int rows = std::min(LINES, screen_rows);
     const std::uint8_t* cells = video_cells();
     for (int row = 0; row < rows; ++row)
