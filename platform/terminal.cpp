@@ -57,7 +57,8 @@ constexpr int least_rows = 24;
 constexpr int escape_wait_ms = 100;
 
 // Once ESC [ or ESC O has come, a sequence is under way: its rest is waited for
-// longer, since a lost end would leave its bytes as typed characters.
+// longer (at least as long as after ESC), since a lost end would leave its
+// bytes as typed characters.
 constexpr int sequence_wait_ms = 500;
 
 // Characters read but not yet decoded into keys.
@@ -218,7 +219,9 @@ bool read_character(int timeout_ms, bool& gone) {
 }
 
 int escape_wait() {
-    return std::getenv("ESCDELAY") != nullptr ? get_escdelay() : escape_wait_ms;
+    const char* delay = std::getenv("ESCDELAY");
+    const int ms = delay != nullptr ? std::atoi(delay) : 0;
+    return ms > 0 ? ms : escape_wait_ms;
 }
 
 // The next key from the pending characters, reading more as a sequence needs.
@@ -230,7 +233,8 @@ int next_key() {
         const std::u32string_view input(pending, pending_count);
         DecodedKey decoded = decode_key(input, pending_count < std::size(pending));
         if (decoded.used == 0) {
-            const int wait = pending_count == 1 ? escape_wait() : sequence_wait_ms;
+            const int wait =
+                pending_count == 1 ? escape_wait() : std::max(escape_wait(), sequence_wait_ms);
             if (read_character(wait, gone)) continue;
             if (gone) return terminal_gone;
             decoded = decode_key(input, false);

@@ -82,10 +82,11 @@ for combination in "tmux-256color C.UTF-8 vt220" "xterm-256color C.UTF-8 xterm-a
 done
 
 # A lone ESC is ESC; an ESC whose sequence follows a moment later (a slow link)
-# is still the one key.
+# is still the one key, and so is a sequence cut after "ESC [". ESCDELAY sets
+# the wait, long enough here that a busy machine cannot stretch the gap past it.
 dir=$work/split
 cp -R "$board" "$dir"
-program_env="TERM=tmux-256color"
+program_env="TERM=tmux-256color ESCDELAY=3000"
 start_program "$dir"
 wait_for "Configure report template"
 keys Down Enter
@@ -93,12 +94,12 @@ wait_for "Pick one to configure"
 keys Enter
 wait_for "Question # 1"
 hex 1b
-sleep 0.02 # the link's delay, well within the wait for the rest of a sequence
+sleep 0.3 # the link's delay, well within the wait
 hex 5b 31 7e
 text "<"
 wait_for "<izza*"
 hex 1b 5b
-sleep 0.2
+sleep 0.3
 hex 44
 text ">"
 wait_for ">izza*"
