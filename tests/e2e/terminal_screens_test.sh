@@ -20,7 +20,16 @@ row_25_blank() {
     [[ -z $(screen | sed -n 25p | tr -d ' ') ]] || fail "$1 draws on row 25: $(screen | sed -n 25p)"
 }
 
-program_pid() { pgrep -P "$(tm display-message -p -t qorp '#{pane_pid}')" qorplrpt; }
+# The program's process: the child of the pane's shell (from /proc, so that no
+# process tools are needed).
+program_pid() {
+    local pane stat pid ppid
+    pane=$(tm display-message -p -t qorp '#{pane_pid}')
+    for stat in /proc/[0-9]*/stat; do
+        read -r pid _ _ ppid _ <"$stat" 2>/dev/null || continue
+        [[ $ppid == "$pane" ]] && echo "$pid"
+    done
+}
 
 # --- Every screen leaves the 25th row alone (80x25) --------------------------
 new_board rows
