@@ -1,13 +1,14 @@
 #include "platform/program_exit.h"
 
-#include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/glyph_fallbacks.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace platform {
@@ -16,6 +17,9 @@ namespace {
 ExitHook exit_hook = nullptr;
 int kept_top = 0, kept_bottom = -1;
 std::string deferred_notices;
+
+// An error text shown in a window, for standard error once the terminal is back.
+char error_text[128] = "";
 
 // A signal that ends the program still leaves the terminal usable and no
 // half-written file behind; then the signal ends the process as it would have.
@@ -26,13 +30,30 @@ extern "C" void end_on_signal(int signal_number) {
     std::raise(signal_number);
 }
 
+// A stop (Ctrl-Z, or a stop signal from outside) gives the terminal back first;
+// when the program continues it takes the terminal over again and redraws.
+extern "C" void stop_on_signal(int signal_number) {
+    terminal::suspend();
+    std::signal(signal_number, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, signal_number);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    std::raise(signal_number); // the process stops here until it continues
+    std::signal(signal_number, stop_on_signal);
+    terminal::resume();
+}
+
 void install_signal_handlers() {
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal_number, end_on_signal);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        std::signal(signal_number, end_on_signal);
+    std::signal(SIGTSTP, stop_on_signal);
 }
 
 void print_kept_rows() {
     for (int row = kept_top; row <= kept_bottom; ++row) {
-        std::string line = cells_as_utf8(video_cells() + row * screen_columns * 2, screen_columns);
+        std::string line =
+            cells_as_locale_text(video_cells() + row * screen_columns * 2, screen_columns);
         line.erase(line.find_last_not_of(' ') + 1);
         std::printf("%s\n", line.c_str());
     }
@@ -53,6 +74,10 @@ bool terminal_in_use() {
     return terminal::active();
 }
 
+const char* display_unusable_reason() {
+    return terminal::unusable_reason();
+}
+
 void exit_program(int status) {
     if (exit_hook) exit_hook(status);
     remove_pending_temporary_files();
@@ -60,6 +85,8 @@ void exit_program(int status) {
         terminal::end();
         print_kept_rows();
     }
+    std::fflush(stdout);
+    if (error_text[0] != '\0') std::fprintf(stderr, "%s\n", error_text);
     std::fputs(deferred_notices.c_str(), stderr);
     std::fflush(nullptr);
     std::exit(status);
@@ -75,8 +102,11 @@ void keep_rows_after_exit(int top, int bottom) {
 }
 
 void report_error_text(const char* text) {
-    if (terminal::active()) return;
     while (*text == ' ') ++text;
+    if (terminal::active()) {
+        std::snprintf(error_text, sizeof error_text, "%s", text);
+        return;
+    }
     std::fprintf(stderr, "%s\n", text);
 }
 

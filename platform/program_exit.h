@@ -12,6 +12,10 @@ void start_display();
 // True when the terminal back end is in use.
 bool terminal_in_use();
 
+// Why the program runs in a terminal that it cannot draw on (a line for
+// standard error), or nullptr.
+const char* display_unusable_reason();
+
 // Ends the program with this status. Tests install a hook that may throw to
 // intercept the exit; the hook runs first, and only if it returns does the
 // process end.
@@ -24,8 +28,9 @@ void set_exit_hook(ExitHook hook);
 // fatal report's box): the terminal back end prints them as text on exit.
 void keep_rows_after_exit(int top, int bottom);
 
-// Writes an error text to standard error when no terminal is in use, without
-// its leading blanks.
+// Writes an error text to standard error without its leading blanks: at once
+// when no terminal is in use, else once the terminal has been given back at
+// exit, so that it stays readable after the window has gone.
 void report_error_text(const char* text);
 
 // Writes a line to standard error: at once when no terminal is in use, otherwise

@@ -1,13 +1,19 @@
 #include "platform/terminal.h"
 
 #include "platform/cp437.h"
+#include "platform/glyph_fallbacks.h"
+#include "platform/key_decoder.h"
 #include "platform/screen.h"
 
 #include <curses.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <clocale>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,22 +27,45 @@ bool started = false;
 Palette palette = Palette::mono;
 bool too_small = false;
 long long last_draw_ns = 0;
+bool has_alternate_screen = true;
+const char* cursor_style = nullptr; // DECSCUSR, where the terminal description has it
+int shown_style = -1;
+
+// What a cell of each byte shows: its glyph and, for line drawing, the
+// alternate character set.
+struct Glyph {
+    wchar_t character;
+    attr_t attributes;
+};
+std::array<Glyph, 256> glyphs{};
+
+// Lines for standard error once the terminal is given back, and the reason
+// it could not be taken over.
+char notes[512] = "";
+char reason[256] = "";
 
 constexpr long long draw_interval_ns = 40'000'000; // at most 25 frames a second
-constexpr int escape_delay_ms = 25;
 
-struct KeyMapping {
-    int curses_key;
-    int pc_key;
-};
+// The smallest terminal that shows the program: no screen of it draws on the
+// 25th row, so 24 rows are enough.
+constexpr int least_rows = 24;
 
-constexpr KeyMapping key_map[] = {
-    {KEY_ENTER, 13},    {KEY_BACKSPACE, 8}, {KEY_BTAB, 0x0F00},  {KEY_F(1), 0x3B00},
-    {KEY_HOME, 0x4700}, {KEY_A1, 0x4700},   {KEY_UP, 0x4800},    {KEY_PPAGE, 0x4900},
-    {KEY_A3, 0x4900},   {KEY_LEFT, 0x4B00}, {KEY_RIGHT, 0x4D00}, {KEY_END, 0x4F00},
-    {KEY_C1, 0x4F00},   {KEY_DOWN, 0x5000}, {KEY_NPAGE, 0x5100}, {KEY_C3, 0x5100},
-    {KEY_IC, 0x5200},   {KEY_DC, 0x5300},
-};
+// After an ESC, the wait for the rest of a sequence before it counts as the ESC
+// key. A terminal sends a key's bytes in one write, so they arrive together
+// unless a slow link splits them; 100 ms covers such a split and still feels
+// immediate to a person pressing ESC. ESCDELAY, when set, wins.
+constexpr int escape_wait_ms = 100;
+
+// Once ESC [ or ESC O has come, a sequence is under way: its rest is waited for
+// longer (at least as long as after ESC), since a lost end would leave its
+// bytes as typed characters.
+constexpr int sequence_wait_ms = 500;
+
+// Characters read but not yet decoded into keys.
+char32_t pending[64];
+std::size_t pending_count = 0;
+
+constexpr const char* fallback_terminals[] = {"xterm-256color", "xterm"};
 
 // The coarse clock (a few milliseconds fine) is read without asking the system.
 long long now_ns() {
@@ -45,14 +74,43 @@ long long now_ns() {
     return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
 }
 
-bool terminal_wanted() {
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+void add_note(const char* text) {
+    std::strncat(notes, text, sizeof notes - std::strlen(notes) - 1);
+}
+
+// A string capability of the terminal description, or nullptr.
+const char* capability(const char* name) {
+    const char* value = tigetstr(name);
+    // ncurses answers -1 for a name that is not a string capability.
+    return value == nullptr || reinterpret_cast<std::intptr_t>(value) == -1 ? nullptr : value;
+}
+
+// TERM's description, else a built-in xterm one: most emulators whose
+// description is missing (kitty, alacritty, foot, wezterm, st) speak xterm.
+SCREEN* open_terminal() {
     const char* term = std::getenv("TERM");
-    return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+    const char* shown = term != nullptr && *term != '\0' ? term : "(unset)";
+    if (term != nullptr && std::strcmp(term, "dumb") == 0) {
+        std::snprintf(reason, sizeof reason, "qorplrpt: TERM=dumb cannot show the menu.\n");
+        return nullptr;
+    }
+    if (term != nullptr && *term != '\0')
+        if (SCREEN* screen = newterm(term, stdout, stdin)) return screen;
+    for (const char* name : fallback_terminals)
+        if (SCREEN* screen = newterm(name, stdout, stdin)) {
+            std::snprintf(notes, sizeof notes,
+                          "qorplrpt: no terminal description for TERM=%s; %s was used.\n", shown,
+                          name);
+            return screen;
+        }
+    std::snprintf(reason, sizeof reason,
+                  "qorplrpt: no terminal description for TERM=%s, nor for xterm: no menu.\n",
+                  shown);
+    return nullptr;
 }
 
 bool fits() {
-    return LINES >= screen_rows && COLS >= screen_columns;
+    return LINES >= least_rows && COLS >= screen_columns;
 }
 
 Palette choose_palette() {
@@ -76,63 +134,152 @@ void define_pairs() {
         }
 }
 
+// In a UTF-8 locale every byte shows its own glyph; otherwise frames, blocks
+// and arrows come from the line-drawing set (ncurses puts ASCII where the
+// terminal lacks one), glyphs the locale can encode stay, the rest stand in.
+void choose_glyphs() {
+    const bool utf8 = locale_is_utf8();
+    for (int byte = 0; byte < 256; ++byte) {
+        const char32_t glyph = cp437_glyphs[byte];
+        const char letter = line_drawing_letter(static_cast<std::uint8_t>(byte));
+        const bool plain = utf8 || (glyph >= 0x20 && glyph < 0x7F);
+        if (!plain && letter != 0)
+            glyphs[byte] = {static_cast<wchar_t>(letter), A_ALTCHARSET};
+        else if (plain || locale_encodes(glyph))
+            glyphs[byte] = {static_cast<wchar_t>(glyph), A_NORMAL};
+        else
+            glyphs[byte] = {static_cast<wchar_t>(cp437_ascii_stand_ins[byte]), A_NORMAL};
+    }
+}
+
 void draw_cell(int row, int column, std::uint8_t character, std::uint8_t attribute) {
     const Look look = look_of(attribute, palette);
-    attr_t attributes = A_NORMAL;
+    const Glyph& glyph = glyphs[look.concealed ? ' ' : character];
+    attr_t attributes = glyph.attributes;
     if (look.bold) attributes |= A_BOLD;
     if (look.blink) attributes |= A_BLINK;
     if (look.reverse) attributes |= A_REVERSE;
     if (look.underline) attributes |= A_UNDERLINE;
-    const wchar_t glyph[2] = {look.concealed ? L' ' : static_cast<wchar_t>(cp437_glyphs[character]),
-                              L'\0'};
+    const wchar_t text[2] = {glyph.character, L'\0'};
     cchar_t cell;
-    setcchar(&cell, glyph, attributes, static_cast<short>(look.pair), nullptr);
+    setcchar(&cell, text, attributes, static_cast<short>(look.pair), nullptr);
     mvadd_wch(row, column, &cell);
 }
 
-void place_cursor() {
+// The underline cursor, or the half block of insert mode as a block (DECSCUSR
+// has no half block); sent only when it changes.
+void show_cursor_style(int shape) {
+    if (cursor_style == nullptr || shape == shown_style) return;
+    putp(tiparm(cursor_style, shape == 2 ? 2 : 4));
+    shown_style = shape;
+}
+
+void place_cursor(int rows) {
     const int row = cursor_row(), column = cursor_column();
-    const bool hidden = (cursor_start_line() & 0x20) != 0 || row < 0 || row >= screen_rows ||
-                        column < 0 || column >= screen_columns;
+    const bool hidden = (cursor_start_line() & 0x20) != 0 || row < 0 || row >= rows || column < 0 ||
+                        column >= screen_columns;
     if (hidden) {
         curs_set(0);
         return;
     }
+    const int shape = cursor_end_line() - cursor_start_line() >= 2 ? 2 : 1;
+    show_cursor_style(shape);
     move(row, column);
-    curs_set(cursor_end_line() - cursor_start_line() >= 2 ? 2 : 1);
+    curs_set(shape);
 }
 
 void draw_too_small_notice() {
     erase();
     curs_set(0);
-    mvaddstr(0, 0, "Terminal too small: 80x25 needed");
+    mvaddstr(0, 0, "Terminal too small: 80x24 needed (ESC quits)");
     refresh();
+}
+
+// Waits at most this long (-1: for ever) for a character and adds it to the
+// pending ones; a resize redraws and goes on waiting. False when no character
+// came; sets gone when the terminal has gone away.
+bool read_character(int timeout_ms, bool& gone) {
+    for (;;) {
+        timeout(timeout_ms);
+        wint_t input = 0;
+        errno = 0;
+        const int kind = get_wch(&input);
+        if (kind == ERR) {
+            if (errno == EINTR) continue;
+            gone = timeout_ms < 0;
+            return false;
+        }
+        if (kind == KEY_CODE_YES) {
+            if (input == KEY_RESIZE) draw();
+            continue;
+        }
+        pending[pending_count++] = static_cast<char32_t>(input);
+        return true;
+    }
+}
+
+int escape_wait() {
+    const char* delay = std::getenv("ESCDELAY");
+    const int ms = delay != nullptr ? std::atoi(delay) : 0;
+    return ms > 0 ? ms : escape_wait_ms;
+}
+
+// The next key from the pending characters, reading more as a sequence needs.
+// A lone ESC, or a cut-off sequence, is decoded as such once its wait is over.
+int next_key() {
+    bool gone = false;
+    if (pending_count == 0 && !read_character(-1, gone)) return terminal_gone;
+    for (;;) {
+        const std::u32string_view input(pending, pending_count);
+        DecodedKey decoded = decode_key(input, pending_count < std::size(pending));
+        if (decoded.used == 0) {
+            const int wait =
+                pending_count == 1 ? escape_wait() : std::max(escape_wait(), sequence_wait_ms);
+            if (read_character(wait, gone)) continue;
+            if (gone) return terminal_gone;
+            decoded = decode_key(input, false);
+        }
+        std::copy(pending + decoded.used, pending + pending_count, pending);
+        pending_count -= decoded.used;
+        return decoded.key;
+    }
+}
+
+// Gives the terminal back: the cursor's own shape, a cleared screen where
+// there is no alternate screen to leave, the modes of the shell.
+void give_back() {
+    if (cursor_style != nullptr) putp(tiparm(cursor_style, 0));
+    shown_style = -1;
+    if (!has_alternate_screen) {
+        clear();
+        refresh();
+    }
+    endwin();
+}
+
+void note_too_small() {
+    char note[128];
+    std::snprintf(note, sizeof note,
+                  "qorplrpt: the terminal is %dx%d, smaller than the 80x24 needed.\n", COLS, LINES);
+    add_note(note);
 }
 
 } // namespace
 
 bool start() {
-    if (started || !terminal_wanted()) return false;
+    if (started || !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
     std::setlocale(LC_CTYPE, "");
-    curses_screen = newterm(nullptr, stdout, stdin);
+    curses_screen = open_terminal();
     if (curses_screen == nullptr) return false;
-    if (!fits()) {
-        const int columns = COLS, lines = LINES;
-        endwin();
-        delscreen(curses_screen);
-        curses_screen = nullptr;
-        std::fprintf(stderr,
-                     "qorplrpt: terminal too small (%dx%d, needs 80x25); running without the "
-                     "screen.\n",
-                     columns, lines);
-        return false;
-    }
     started = true;
-    if (std::getenv("ESCDELAY") == nullptr) set_escdelay(escape_delay_ms);
+    // The keys are decoded from the characters as read (keypad stays off), so
+    // that every spelling of a key is known whatever the description says.
     raw();
     noecho();
     nonl();
-    keypad(stdscr, TRUE);
+    has_alternate_screen = capability("smcup") != nullptr;
+    cursor_style = capability("Ss");
+    choose_glyphs();
     palette = choose_palette();
     if (palette != Palette::mono) define_pairs();
     return true;
@@ -140,6 +287,10 @@ bool start() {
 
 bool active() {
     return started;
+}
+
+const char* unusable_reason() {
+    return reason[0] != '\0' ? reason : nullptr;
 }
 
 bool monochrome() {
@@ -154,13 +305,16 @@ void draw() {
         draw_too_small_notice();
         return;
     }
+    // A larger terminal shows the screen in its top-left corner, where the
+    // terminal's own lines start: nothing moves when it is resized.
+    const int rows = std::min(LINES, screen_rows);
     const std::uint8_t* cells = video_cells();
-    for (int row = 0; row < screen_rows; ++row)
+    for (int row = 0; row < rows; ++row)
         for (int column = 0; column < screen_columns; ++column) {
             const std::uint8_t* cell = cells + (row * screen_columns + column) * 2;
             draw_cell(row, column, cell[0], cell[1]);
         }
-    place_cursor();
+    place_cursor(rows);
     refresh();
 }
 
@@ -183,20 +337,17 @@ void sleep_ms(int milliseconds) {
 int read_key() {
     draw();
     for (;;) {
-        wint_t input = 0;
-        errno = 0;
-        const int kind = get_wch(&input);
-        if (kind == ERR) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        if (kind == KEY_CODE_YES && input == KEY_RESIZE) {
-            draw();
+        const int key = next_key();
+        if (key == terminal_gone) return key;
+        if (key == 0x1A) { // Ctrl-Z stops the program, as the shell's job control would
+            std::raise(SIGTSTP);
             continue;
         }
-        if (too_small) continue; // nobody can see what a key would do
-        const int key = kind == KEY_CODE_YES ? pc_key_of_curses_key(static_cast<int>(input))
-                                             : pc_key_of_character(static_cast<char32_t>(input));
+        if (too_small) { // nobody can see what a key would do; ESC gives up
+            if (key != 27) continue;
+            note_too_small();
+            return gave_up_too_small;
+        }
         if (key >= 0) return key;
     }
 }
@@ -204,18 +355,18 @@ int read_key() {
 void end() {
     if (!started) return;
     started = false;
-    endwin();
+    give_back();
+    if (notes[0] != '\0' && write(STDERR_FILENO, notes, std::strlen(notes)) < 0) notes[0] = '\0';
 }
 
-int pc_key_of_curses_key(int key) {
-    for (const KeyMapping& mapping : key_map)
-        if (mapping.curses_key == key) return mapping.pc_key;
-    return -1;
+void suspend() {
+    if (started) give_back();
 }
 
-int pc_key_of_character(char32_t c) {
-    if (c == 127) return 8; // the terminal's DEL byte is the Backspace key
-    return cp437_code_of(c);
+void resume() {
+    if (!started) return;
+    clearok(curscr, TRUE);
+    draw();
 }
 
 } // namespace platform::terminal

@@ -8,11 +8,16 @@
 namespace platform::terminal {
 
 // Takes over the terminal when standard input and output are terminals, TERM is
-// set and not "dumb", ncurses accepts it and it holds 80x25 cells; false (with a
-// message on standard error for a small terminal) when the in-memory screen stays.
+// not "dumb" and a terminal description loads: TERM's own, or else a built-in
+// xterm one (said on standard error at the end). A terminal smaller than the
+// screen is taken over too: it shows a notice until it grows.
 bool start();
 
 bool active();
+
+// Why the terminal could not be taken over although the program runs in one
+// (a line for standard error), or nullptr.
+const char* unusable_reason();
 
 // A terminal without colours, or NO_COLOR set: the monochrome display.
 bool monochrome();
@@ -27,11 +32,23 @@ void beep();
 
 void sleep_ms(int milliseconds);
 
-// The next key as a PC key code; -1 when the terminal has gone away.
+// What read_key returns when no key comes: the terminal has gone away, or ESC
+// was pressed while the terminal was too small to show the screen.
+constexpr int terminal_gone = -1;
+constexpr int gave_up_too_small = -2;
+
+// The next key as a PC key code, or one of the two values above.
 int read_key();
 
-// Gives the terminal back as it was before start (also from a signal handler).
+// Gives the terminal back as it was before start: the terminal's own screen
+// (or a cleared one where it has no alternate screen), cursor and modes; then
+// the notes of the run on standard error. Also from a signal handler.
 void end();
+
+// Gives the terminal back for a stop (Ctrl-Z), and takes it over again with a
+// full redraw when the program continues.
+void suspend();
+void resume();
 
 // How the terminal shows a PC attribute.
 enum class Palette : std::uint8_t { mono, eight, sixteen };
@@ -40,7 +57,7 @@ struct Look {
     int pair;  // colour pair (0 for the monochrome palette)
     bool bold; // intensity where no bright colour is available
     bool blink;
-    bool reverse;   // monochrome: a light background
+    bool reverse;   // monochrome: a white background
     bool underline; // monochrome: foreground 1 on black, as on the mono adapter
     bool concealed; // monochrome: black on black
 };
@@ -59,13 +76,16 @@ constexpr int colour_pair(int foreground, int background, Palette palette) {
     return index ^ 7;
 }
 
+// The monochrome palette shows an attribute as the monochrome display maps it:
+// a white background is reverse video, every other one black with the
+// intensity kept, so that a bar of 7Eh stands out from items of 1Eh.
 constexpr Look look_of(std::uint8_t attribute, Palette palette) {
     const int foreground = attribute & 0x0F, background = (attribute >> 4) & 0x07;
     const bool blink = (attribute & 0x80) != 0;
     if (palette == Palette::mono) {
-        const bool reverse = background != 0;
-        return Look{0,       (attribute & 0x08) != 0,           blink,
-                    reverse, !reverse && (foreground & 7) == 1, (attribute & 0x77) == 0};
+        const bool reverse = background == 7;
+        return Look{0,       !reverse && (attribute & 0x08) != 0,      blink,
+                    reverse, background == 0 && (foreground & 7) == 1, (attribute & 0x77) == 0};
     }
     return Look{colour_pair(foreground, background, palette),
                 palette == Palette::eight && (attribute & 0x08) != 0,
@@ -74,11 +94,5 @@ constexpr Look look_of(std::uint8_t attribute, Palette palette) {
                 false,
                 false};
 }
-
-// The PC key code of a curses function key, or -1 for a key the program ignores.
-int pc_key_of_curses_key(int key);
-
-// The PC key code of a typed character, or -1 when code page 437 lacks it.
-int pc_key_of_character(char32_t c);
 
 } // namespace platform::terminal

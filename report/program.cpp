@@ -5,6 +5,7 @@
 #include "msgfile/options.h"
 #include "msgfile/string_helpers.h"
 #include "platform/program_exit.h"
+#include "platform/screen.h"
 #include "report/catalogue.h"
 #include "report/main_menu.h"
 #include "report/report_writer.h"
@@ -13,6 +14,8 @@
 #include "report/template_editor.h"
 #include "support/exit_status.h"
 #include "widgets/selection_menu.h"
+
+#include <cstdio>
 
 MessageFile* polls_message_file;
 ScreenImage saved_dos_screen;
@@ -23,8 +26,18 @@ bool batch_mode(int argc, char** argv) {
     return argc == 2 && equals_ignoring_case(argv[1], "-R");
 }
 
+// The main menu needs a screen: in a terminal that the program cannot draw on,
+// it says why and ends rather than leave as if ESC had been pressed.
+void refuse_without_screen() {
+    const char* reason = platform::display_unusable_reason();
+    if (reason == nullptr) return;
+    std::fputs(reason, stderr);
+    platform::exit_program(exit_error);
+}
+
 // The main menu until ESC or until a report has been generated.
 void run_menu() {
+    refuse_without_screen();
     for (;;) {
         std::int16_t choice = main_menu();
         if (choice == MENU_ESCAPED) return;
@@ -55,6 +68,9 @@ int program_main(int argc, char** argv) {
 void prepare_screen() {
     save_screen(&saved_dos_screen);
     choose_display();
+    // A terminal without colours shows the monochrome display whatever the
+    // message file chose: colour attributes would leave bars invisible there.
+    if (platform::terminal_in_use() && platform::video_mode() == 7) color_display = 0;
     for (ScreenImage* image : {&main_image, &question_image, &help_image, &pick_image})
         convert_image_to_mono(image);
     set_cursor_shape(CursorShape::hidden);

@@ -52,28 +52,6 @@ TEST(Cp437, EveryByteButZeroHasAGlyphOfItsOwn) {
     }
 }
 
-TEST(TerminalKeys, TypedCharactersGiveCodePage437Codes) {
-    const struct {
-        char32_t typed;
-        int key;
-    } cases[] = {{U'a', 'a'},  {U'~', '~'}, {U'\r', 13},    {U'\x1b', 27}, {U'\t', 9},
-                 {U'\b', 8},   {0x7F, 8},   {U'é', 0x82},   {U'ü', 0x81},  {U'£', 0x9C},
-                 {U'½', 0xAB}, {U'€', -1},  {U'\u263A', -1}};
-    for (const auto& c : cases)
-        EXPECT_EQ(pc_key_of_character(c.typed), c.key) << static_cast<unsigned>(c.typed);
-}
-
-TEST(TerminalKeys, FunctionKeysGivePcScanCodes) {
-    const struct {
-        int curses_key, key;
-    } cases[] = {{KEY_ENTER, 13},     {KEY_BACKSPACE, 8}, {KEY_BTAB, 0x0F00},  {KEY_F(1), 0x3B00},
-                 {KEY_HOME, 0x4700},  {KEY_UP, 0x4800},   {KEY_PPAGE, 0x4900}, {KEY_LEFT, 0x4B00},
-                 {KEY_RIGHT, 0x4D00}, {KEY_END, 0x4F00},  {KEY_DOWN, 0x5000},  {KEY_NPAGE, 0x5100},
-                 {KEY_IC, 0x5200},    {KEY_DC, 0x5300},   {KEY_F(2), -1},      {KEY_MOUSE, -1}};
-    for (const auto& c : cases)
-        EXPECT_EQ(pc_key_of_curses_key(c.curses_key), c.key) << c.curses_key;
-}
-
 TEST(Colours, PcColoursMapToCursesColours) {
     const int expected[16] = {
         COLOR_BLACK,     COLOR_BLUE,        COLOR_GREEN,      COLOR_CYAN,
@@ -110,6 +88,11 @@ TEST(Colours, IntensityAndBlinkShowByPalette) {
         {0xDE, Palette::eight, true, true, false, false, false},
         {0x0F, Palette::mono, true, false, false, false, false},
         {0x70, Palette::mono, false, false, true, false, false},
+        // The selection bars: 7Eh and 70h reverse; the items of 1Eh and 3Fh not.
+        {0x7E, Palette::mono, false, false, true, false, false},
+        {0x1E, Palette::mono, true, false, false, false, false},
+        {0x3F, Palette::mono, true, false, false, false, false},
+        {0x4E, Palette::mono, true, false, false, false, false},
         {0x8F, Palette::mono, true, true, false, false, false},
         {0x01, Palette::mono, false, false, false, true, false},
         {0x00, Palette::mono, false, false, false, false, true},

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The error window of a batch run in a real terminal (tmux at 80x25): with no
 # responses file, "qorplrpt -R" shows the red error window, waits for a key,
-# ends with status 1 and gives the terminal back as it was.
+# ends with status 1, gives the terminal back as it was and repeats the message
+# on standard error.
 # Arguments: the qorplrpt binary and its directory.
 set -euo pipefail
 
@@ -32,6 +33,9 @@ status=$(wait_for_exit)
 after=$(screen)
 [[ $(head -n 1 <<<"$after") == "before the program" ]] || fail "the terminal's screen was not given back"
 grep -qF "Hit any key" <<<"$after" && fail "the program's screen stayed after the exit"
+# The message stays readable: standard error, below the shell's line.
+[[ $(sed -n 2p <<<"$after") == "Can't open qorprsps.txt!" ]] ||
+    fail "the message is not on standard error after the exit: $(head -n 3 <<<"$after")"
 terminal_restored || fail "the alternate screen is still on or the cursor hidden"
 [[ ! -e $dir/QORPLRPT.TXT ]] || fail "a report was written"
 

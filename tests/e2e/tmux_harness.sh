@@ -8,11 +8,23 @@ command -v tmux >/dev/null || { echo "FAIL: tmux is needed for this test" >&2; e
 
 work=$(mktemp -d)
 runs=0
+# Set before start_program: environment assignments for the program (such as
+# "TERM=vt100 LC_ALL=C") and the terminal's size.
+program_env=""
+columns=80 rows=25
 socket=$work/tmux-0.sock
 export LC_ALL=C.UTF-8
 unset NO_COLOR TMUX
 
 tm() { tmux -S "$socket" "$@"; }
+
+# Ends the test as skipped (CTest's code 77) when a terminal description is missing.
+need_terminfo() {
+    local term
+    for term in "$@"; do
+        infocmp "$term" >/dev/null 2>&1 || { echo "SKIP: no terminfo for $term" >&2; exit 77; }
+    done
+}
 cleanup() {
     tm kill-server 2>/dev/null || true
     rm -rf "$work"
@@ -48,7 +60,7 @@ wait_for_exit() {
     cat "$work/status"
 }
 
-# Runs the program with its arguments in a fresh 80x25 terminal in the given
+# Runs the program with its arguments in a fresh terminal (80x25 unless set) in the given
 # directory, below the line "before the program". The pane's shell writes the
 # exit status to $work/status and stays, so that the terminal is seen as the
 # program left it (tmux's own #{pane_dead_status} now and then never arrives,
@@ -62,8 +74,8 @@ start_program() {
     socket=$work/tmux-$runs.sock
     rm -f "$work/status"
     printf -v command '%q ' "$binary" "$@"
-    tm -f /dev/null new-session -d -s qorp -x 80 -y 25 -c "$dir" \
-        "printf 'before the program\\n'; $command; echo \$? >'$work/status'; exec sleep 600" \; \
+    tm -f /dev/null new-session -d -s qorp -x "$columns" -y "$rows" -c "$dir" \
+        "printf 'before the program\\n'; $program_env $command; echo \$? >'$work/status'; exec sleep 600" \; \
         set-option -g escape-time 0
 }
 
