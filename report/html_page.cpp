@@ -25,7 +25,7 @@ svg text { font-family: sans-serif; font-size: 13px; fill: #222; }
 svg rect { fill: #2a5db0; }
 .table { overflow-x: auto; }
 table { border-collapse: collapse; font-size: 0.85em; margin: 0.5em 0 1.5em; }
-th, td { padding: 0.2em 0.5em; text-align: right; border-bottom: 1px solid #ddd; }
+th, td { padding: 0.2em 0.4em; text-align: right; border-bottom: 1px solid #ddd; white-space: nowrap; }
 th:first-child, td:first-child { text-align: left; overflow-wrap: anywhere; max-width: 16em; white-space: pre-wrap; }
 tfoot td { font-weight: bold; }
 .pattern { font-family: monospace; }
@@ -49,6 +49,11 @@ std::string percent_text(std::int64_t count, std::int64_t total) {
     return percent < 0 ? "***" : number(percent) + "%";
 }
 
+// The entry's text escaped; an empty answer is named.
+std::string shown_text(const ExportEntry& entry) {
+    return entry.text.empty() ? "(empty answer)" : html_escaped(entry.text);
+}
+
 // One bar per entry: its text above, the bar, then the count and percentage.
 void append_chart(std::string& out, const ExportQuestion& question) {
     std::int64_t most = 1;
@@ -62,7 +67,7 @@ void append_chart(std::string& out, const ExportQuestion& question) {
     for (const ExportEntry& entry : question.entries) {
         std::int64_t count = entry.counts[overall_column];
         std::int64_t width = count * bar_room / most;
-        std::string text = html_escaped(entry.text);
+        std::string text = shown_text(entry);
         out += "<g><title>" + text + "</title><text x=\"" + number(bar_left) + "\" y=\"" +
                number(y + 13) + "\">" + text + "</text>";
         out += "<rect x=\"" + number(bar_left) + "\" y=\"" + number(y + 17) + "\" width=\"" +
@@ -91,7 +96,7 @@ void append_table(std::string& out, const ExportQuestion& question) {
            "<th>Female</th><th>Paid</th><th>Free</th><th>Overall</th></tr></thead>\n<tbody>\n";
     for (const ExportEntry& entry : question.entries) {
         out += entry.pattern ? "<tr><td class=\"pattern\">" : "<tr><td>";
-        out += html_escaped(entry.text) + "</td>";
+        out += shown_text(entry) + "</td>";
         append_cells(out, "td", entry.counts, question.totals);
         out += "</tr>\n";
     }
