@@ -32,11 +32,10 @@ struct KeyMapping {
 
 constexpr KeyMapping key_map[] = {
     {KEY_ENTER, 13},    {KEY_BACKSPACE, 8}, {KEY_BTAB, 0x0F00},  {KEY_F(1), 0x3B00},
-    {KEY_F(2), 0x3C00},
     {KEY_HOME, 0x4700}, {KEY_A1, 0x4700},   {KEY_UP, 0x4800},    {KEY_PPAGE, 0x4900},
     {KEY_A3, 0x4900},   {KEY_LEFT, 0x4B00}, {KEY_RIGHT, 0x4D00}, {KEY_END, 0x4F00},
     {KEY_C1, 0x4F00},   {KEY_DOWN, 0x5000}, {KEY_NPAGE, 0x5100}, {KEY_C3, 0x5100},
-    {KEY_IC, 0x5200},   {KEY_DC, 0x5300},
+    {KEY_IC, 0x5200},   {KEY_DC, 0x5300},   {KEY_F(2), 0x3C00},
 };
 
 // The coarse clock (a few milliseconds fine) is read without asking the system.

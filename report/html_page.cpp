@@ -1,7 +1,6 @@
 #include "report/html_page.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 

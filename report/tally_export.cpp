@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <utility>
 
 #include "msgfile/message_file.h"
 #include "msgfile/string_helpers.h"

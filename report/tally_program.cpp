@@ -1,8 +1,8 @@
 #include "report/tally_program.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/program_exit.h"
 #include "report/html_page.h"
