@@ -145,7 +145,10 @@ void draw_preview(ScreenImage& image, const char* field_text) {
     std::string reason;
     if (!counted_answers_kept()) {
         show_reading_window();
-        if (!keep_counted_answers(reason)) return draw_error(image, reason);
+        if (!keep_counted_answers(reason)) {
+            draw_error(image, reason);
+            return;
+        }
     }
     try {
         draw_tally(image, preview_question(typed_template_line(field_text).c_str()));

@@ -23,8 +23,10 @@ bool kept_complete = false;
 // The reader gives the answers of one questionnaire in runs.
 const QuestionnaireTally* last_tally = nullptr;
 KeptQuestionnaire* last_kept = nullptr;
-// The preview's own record, replaced by the next preview.
-std::unique_ptr<QuestionnaireTally> preview_tally;
+// The models that reading the answers built, and the records of the previews:
+// kept, as the report's model is, until the program ends.
+std::vector<TallyList> read_models;
+std::vector<std::unique_ptr<QuestionnaireTally>> previews;
 
 constexpr char male_flag = 1;
 constexpr char paid_flag = 2;
@@ -67,7 +69,8 @@ void read_into_kept() {
             errors_throw = false;
             counted_answer_hook = nullptr;
             last_tally = nullptr;
-            reset_tally_model();
+            read_models.push_back(tally_list);
+            tally_list = TallyList{};
         }
     } reading;
     read_responses();
@@ -106,8 +109,8 @@ bool keep_counted_answers(std::string& reason) {
 QuestionPreview preview_question(const char* template_line) {
     TemplatePatterns patterns;
     scan_template_line(template_line, patterns);
-    preview_tally = std::make_unique<QuestionnaireTally>();
-    QuestionnaireTally* tally = preview_tally.get();
+    previews.push_back(std::make_unique<QuestionnaireTally>());
+    QuestionnaireTally* tally = previews.back().get();
     std::memcpy(tally->name, patterns.name, 8);
     const int question = patterns.number - 1;
     struct Counting {

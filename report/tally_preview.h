@@ -16,13 +16,13 @@
 bool counted_answers_kept();
 
 // Reads "qorprsps.txt" and keeps its counted answers, unless they are kept
-// already; the tally model is left empty for a report run. On failure false,
+// already; tally_list is left empty for a report run. On failure false,
 // with the error text the report would have shown, and nothing kept.
 bool keep_counted_answers(std::string& reason);
 
 // A question's entries as a report with this template line would list them: the
 // first pattern_count are the template's patterns. tally is a record of the
-// preview's own, outside tally_list.
+// preview's own, outside tally_list, kept until the program ends.
 struct QuestionPreview {
     const QuestionnaireTally* tally;
     int question; // 0..19
