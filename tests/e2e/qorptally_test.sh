@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # qorptally against the report: on the sample board and on generated ones its
 # JSON holds the report's numbers and follows the README's schema, its CSV reads
-# back as the same rows; it writes no report, and on a broken board it gives the
-# report's error text and exit status.
+# back as the same rows, whatever the case of the file names; it writes no
+# report, and on a broken board it gives the report's error text and status.
 # Arguments: the qorplrpt binary and its directory (qorptally and mcvtool too).
 set -euo pipefail
 
@@ -34,6 +34,11 @@ for seed in 1 2 3; do
     mkdir "$work/generated-$seed"
     check board "$work/generated-$seed" "$seed"
     "$mcvtool" build "$work/generated-$seed/qorpolls.txt" "$work/generated-$seed/qorpolls.mcv" >/dev/null
+    # Names are matched without regard to case, by both programs.
+    if [[ $seed == 2 ]]; then
+        (cd "$work/generated-$seed" && mv qorprsps.txt QorPrsps.Txt && mv QORPLRPT.SPC qorplrpt.spc &&
+            mv qorpolls.mcv QORPOLLS.MCV)
+    fi
     check_board "$work/generated-$seed"
 done
 
