@@ -19,7 +19,7 @@ press() {
     tm send-keys -t q F2
     until tm capture-pane -p -t q | grep -qF "with this template"; do sleep 0.01; done
     end=$(date +%s.%N)
-    echo "$1: $(echo "$end - $start" | bc) s"
+    echo "$1: $(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }') s"
     tm send-keys -t q Space
     while tm capture-pane -p -t q | grep -qF "with this template"; do sleep 0.01; done
 }
