@@ -5,7 +5,7 @@
 # from one build to the next).
 include(GNUInstallDirs)
 
-set(QORP_PROGRAMS qorplrpt mcvtool)
+set(QORP_PROGRAMS qorplrpt qorptally mcvtool)
 file(GLOB QORP_MAN_PAGES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/doc/*.1)
 set(QORP_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/qorplrpt)
 

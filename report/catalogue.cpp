@@ -90,22 +90,34 @@ void read_template_table(std::FILE* file) {
 }
 
 void tally_template_line() {
-    char name[9] = {};
-    int number = 0;
-    char words[template_words][41];
-    int count = std::sscanf(line_buffer, "%8c%d%40s%40s%40s%40s%40s%40s%40s%40s%40s%40s", name,
-                            &number, words[0], words[1], words[2], words[3], words[4], words[5],
-                            words[6], words[7], words[8], words[9]);
-    if (count < 2 || number < 1 || number > questions_per_questionnaire)
-        show_error_and_exit("     Bad template file!");
-    QuestionnaireTally* tally = find_or_add_questionnaire(name);
-    for (int i = 0; i < count - 2; ++i) {
-        caret_to_space(words[i]);
-        find_or_add_answer(tally, number - 1, words[i]);
-    }
+    TemplatePatterns patterns;
+    if (!scan_template_line(line_buffer, patterns)) show_error_and_exit("     Bad template file!");
+    add_template_patterns(find_or_add_questionnaire(patterns.name), patterns);
 }
 
 } // namespace
+
+bool scan_template_line(const char* line, TemplatePatterns& patterns) {
+    patterns = TemplatePatterns{};
+    char(&w)[template_words][41] = patterns.words;
+    int count =
+        std::sscanf(line, "%8c%d%40s%40s%40s%40s%40s%40s%40s%40s%40s%40s", patterns.name,
+                    &patterns.number, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8], w[9]);
+    if (count < 2 || patterns.number < 1 || patterns.number > questions_per_questionnaire)
+        return false;
+    patterns.count = count - 2;
+    for (int i = 0; i < patterns.count; ++i) caret_to_space(w[i]);
+    return true;
+}
+
+void add_template_patterns(QuestionnaireTally* tally, const TemplatePatterns& patterns) {
+    for (int i = 0; i < patterns.count; ++i)
+        find_or_add_answer(tally, patterns.number - 1, patterns.words[i]);
+}
+
+void format_template_line(char* out, std::size_t size, int index, int question, const char* text) {
+    std::snprintf(out, size, "%-8s%2.2d %s", catalogue.names[index], question, text);
+}
 
 char* template_field(int index, int question) {
     return template_table +
@@ -155,10 +167,10 @@ bool save_template_file() {
             const char* field = template_field(i, question);
             if (field[0] == 0) continue;
             char line[template_field_size + 32];
+            format_template_line(line, sizeof line, i, question, field);
             // Text-mode output: the line ends in CR LF.
-            std::snprintf(line, sizeof line, "%-8s%2.2d %s\r\n", catalogue.names[i], question,
-                          field);
             text += line;
+            text += "\r\n";
         }
     }
     platform::Replacement file;

@@ -1,6 +1,7 @@
 // The questionnaire catalogue from the polls message file, and the template file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int max_questionnaires = 10;
@@ -27,6 +28,26 @@ extern char* current_message;
 void load_catalogue();
 int find_catalogue_index(const char* name_field);
 void load_template_tallies();
+
+// The patterns of a template line ("FAVFOOD 02 y* n* *") as the report takes
+// them: at most ten words of at most 40 characters, each "^" a blank.
+struct TemplatePatterns {
+    char name[9];
+    int number;
+    int count;
+    char words[10][41];
+};
+// False when the line has no name and question number from 1 to 20.
+bool scan_template_line(const char* line, TemplatePatterns& patterns);
+
+struct QuestionnaireTally;
+// Appends the patterns to their question's entries; force_new_answers gives each
+// one an entry of its own.
+void add_template_patterns(QuestionnaireTally* tally, const TemplatePatterns& patterns);
+
+// The template file's line with this text for question 1..20 of catalogue entry
+// index, without its line end.
+void format_template_line(char* out, std::size_t size, int index, int question, const char* text);
 
 // Writes "QORPLRPT.SPC" from the template table; false when it could not be
 // written (the previous file then stays as it was). True with nothing to save.

@@ -52,17 +52,21 @@ void run_menu() {
 } // namespace
 
 int program_main(int argc, char** argv) {
-    reserve_message_buffer(2048);
-    polls_message_file = inimsg("qorpolls.mcv");
-    platform::start_display();
-    prepare_screen();
-    load_catalogue();
+    start_up(true);
     if (batch_mode(argc, argv))
         generate_report();
     else
         run_menu();
     shut_down();
     platform::exit_program(exit_normal);
+}
+
+void start_up(bool may_use_terminal) {
+    reserve_message_buffer(2048);
+    polls_message_file = inimsg("qorpolls.mcv");
+    if (may_use_terminal) platform::start_display();
+    prepare_screen();
+    load_catalogue();
 }
 
 void prepare_screen() {
@@ -76,10 +80,15 @@ void prepare_screen() {
     set_cursor_shape(CursorShape::hidden);
 }
 
-void generate_report() {
+void build_tally(void (*after_templates)()) {
     show_reading_window();
     load_template_tallies();
+    if (after_templates != nullptr) after_templates();
     read_responses();
+}
+
+void generate_report() {
+    build_tally();
     show_generating_window();
     write_report();
 }

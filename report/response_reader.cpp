@@ -19,6 +19,7 @@
 #include "support/spr.h"
 
 char line_buffer[line_buffer_size];
+CountedAnswerHook counted_answer_hook;
 
 void expand_tabs(char* text, int size) {
     int length = static_cast<int>(std::strlen(text));
@@ -468,7 +469,9 @@ void count_answer(const char* line, std::size_t length, FieldsInLine& fields, co
     int question = fields.number - 1;
     const char* answer = length > 45 ? line + 45 : line + length;
     auto answer_length = static_cast<std::size_t>(line + length - answer);
-    if (answer_counter != nullptr)
+    if (counted_answer_hook != nullptr)
+        counted_answer_hook(tally, question, answer, answer_length, sex != 'F', payment == 'P');
+    else if (answer_counter != nullptr)
         count_later(answer_counter, tally, question, answer, answer_length, sex != 'F',
                     payment == 'P');
     else
@@ -637,7 +640,8 @@ void read_responses() {
     last_questionnaire = LastQuestionnaire{};
     BackwardFile file = open_backwards("qorprsps.txt");
     // A file of one block is counted before a thread would have started.
-    answer_counter = file.prefetch != nullptr ? start_answer_counter() : nullptr;
+    answer_counter =
+        file.prefetch != nullptr && !counted_answer_hook ? start_answer_counter() : nullptr;
     // Also when a bad line ends the run by unwinding (tests) rather than exit.
     struct Closer {
         BackwardFile& file;

@@ -156,7 +156,10 @@ void show_error_window(const char* message, int row) {
     screen_printf("%s", message);
 }
 
+bool errors_throw = false;
+
 void show_error_and_exit(const char* message) {
+    if (errors_throw) throw ReportError{message};
     show_error_window(message, 8);
     platform::report_error_text(message);
     read_key();

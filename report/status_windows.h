@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 void show_reading_window();
 void show_progress(const char* text);
@@ -16,3 +17,11 @@ void show_error_window(const char* message, int row);
 
 // Shows the message, waits for a key, shuts down and exits with status 1.
 [[noreturn]] void show_error_and_exit(const char* message);
+
+// A run that must outlive the errors of the report's readers (the template
+// editor's tally preview) sets errors_throw: show_error_and_exit then throws a
+// ReportError with the message instead of showing it and ending the program.
+struct ReportError {
+    std::string message;
+};
+extern bool errors_throw;

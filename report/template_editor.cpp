@@ -7,6 +7,7 @@
 #include "msgfile/message_file.h"
 #include "report/catalogue.h"
 #include "report/main_menu.h"
+#include "report/preview_window.h"
 #include "report/program.h"
 #include "report/status_windows.h"
 #include "widgets/line_editor.h"
@@ -105,8 +106,10 @@ bool previous_question() {
     return true;
 }
 
-std::uint16_t template_key_filter(KeyCode key, char* /*text*/) {
-    if (key == key_f1) {
+std::uint16_t template_key_filter(KeyCode key, char* text) {
+    if (key == key_f2) {
+        show_tally_preview(text);
+    } else if (key == key_f1) {
         if (!show_template_help()) {
             pending_key = key_enter;
             quit_editing = true;

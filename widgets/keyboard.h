@@ -11,6 +11,7 @@ constexpr KeyCode key_enter = 13;
 constexpr KeyCode key_escape = 27;
 constexpr KeyCode key_shift_tab = 0x0F00;
 constexpr KeyCode key_f1 = 0x3B00;
+constexpr KeyCode key_f2 = 0x3C00;
 constexpr KeyCode key_home = 0x4700;
 constexpr KeyCode key_up = 0x4800;
 constexpr KeyCode key_page_up = 0x4900;
