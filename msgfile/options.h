@@ -1,11 +1,10 @@
 // Options kept in message files, and the colour or monochrome choice.
 #pragma once
 
+#include "console/video.h" // color_display, which choose_display sets
+
 #include <cstdint>
 #include <initializer_list>
-
-// 1 colour, 0 monochrome; 1 until choose_display decides.
-extern std::int16_t color_display;
 
 // 1-based position of the first keyword equal to the last word of message n of
 // the current message file; 0 when none is equal.

@@ -10,6 +10,14 @@ extern ScreenImage saved_dos_screen;
 // The whole program: start-up, batch report ("-R") or the main menu, shutdown.
 int program_main(int argc, char** argv);
 
+// Installs what lower layers call back into: the first thing the program does.
+void install_program_hooks();
+
+// The program-wide state as before start-up, with the hooks that lower layers
+// call into this program installed: what a test or a fuzz input calls before
+// running a path of the program again in the same process.
+void reset_program_state();
+
 void prepare_screen();
 void generate_report();
 void shut_down();

@@ -43,7 +43,7 @@ void record_step(int milliseconds) {
 class Windows : public ::testing::Test {
   protected:
     void SetUp() override {
-        reset_console();
+        reset_console_state();
         for (int row = 0; row < 25; ++row) put_text(0, row, std::string(80, '.'), 0x7F);
         steps.clear();
         pauses.clear();
