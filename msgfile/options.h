@@ -1,7 +1,6 @@
-// Options kept in message files, and the colour or monochrome choice.
+// Options kept in message files, and the colour or monochrome choice, whose
+// result is color_display (console/video.h).
 #pragma once
-
-#include "console/video.h" // color_display, which choose_display sets
 
 #include <cstdint>
 #include <initializer_list>

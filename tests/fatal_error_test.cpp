@@ -3,7 +3,6 @@
 #include "console/video.h"
 #include "msgfile/mcv_writer.h"
 #include "msgfile/message_file.h"
-#include "msgfile/options.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/program_exit.h"

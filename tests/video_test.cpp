@@ -1,6 +1,5 @@
 #include "console/video.h"
 
-#include "msgfile/options.h"
 #include "platform/screen.h"
 #include "support/console_reset.h"
 

@@ -2,7 +2,6 @@
 
 #include "console/screen_images.h"
 #include "console/video.h"
-#include "msgfile/options.h"
 #include "platform/screen.h"
 #include "support/console_reset.h"
 

@@ -5,7 +5,6 @@
 #include "console/screen_output.h"
 #include "console/video.h"
 #include "console/windows.h"
-#include "msgfile/options.h"
 #include "platform/screen.h"
 #include "support/spr.h"
 #include "support/string_helpers.h"
