@@ -7,9 +7,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QORP_ASAN_BUILD:-$root/build-asan}
 
-# The sanitizer runtimes are only a recommendation of clang's packages.
-dpkg -s libclang-rt-14-dev >/dev/null 2>&1 ||
-    $(command -v sudo) apt-get install -y libclang-rt-14-dev
+# The sanitizer runtimes are only a recommendation of clang's packages, named
+# after clang's major version.
+runtime=libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev
+dpkg -s "$runtime" >/dev/null 2>&1 || $(command -v sudo) apt-get install -y "$runtime"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DQORP_SANITIZE=ON
 cmake --build "$build"

@@ -1,9 +1,9 @@
 #include "console/video.h"
 
-#include "msgfile/options.h"
 #include "platform/screen.h"
 
 ConsoleState console;
+std::int16_t color_display = 1;
 
 namespace {
 
@@ -97,4 +97,15 @@ void restore_cursor_shape() {
 
 CursorShape get_cursor_shape() {
     return shape_history[0];
+}
+
+void reset_console_state() {
+    console = ConsoleState{};
+    color_display = 1;
+    std::uint8_t* cells = platform::video_cells();
+    for (int i = 0; i < screen_bytes; i += 2) {
+        cells[i] = ' ';
+        cells[i + 1] = 0x07;
+    }
+    move_cursor(0, 0);
 }

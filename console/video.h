@@ -27,6 +27,9 @@ struct ConsoleState {
 
 extern ConsoleState console;
 
+// 1 colour, 0 monochrome: the display the program chose at start-up; 1 until then.
+extern std::int16_t color_display;
+
 std::uint8_t* get_video_memory();
 std::uint16_t map_attribute(std::uint16_t attribute);
 void set_attribute(std::uint16_t attribute);
@@ -40,3 +43,7 @@ void set_ansi_mode(std::uint16_t on);
 void set_cursor_shape(CursorShape kind);
 void restore_cursor_shape();
 CursorShape get_cursor_shape();
+
+// A blank screen (spaces in grey on black), the cursor at the top left, the
+// console state as at start-up and the colour display.
+void reset_console_state();

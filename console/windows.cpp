@@ -1,7 +1,6 @@
 #include "console/windows.h"
 
 #include "console/video.h"
-#include "msgfile/options.h"
 #include "platform/screen.h"
 
 #include <algorithm>

@@ -3,16 +3,9 @@
 #include "console/video.h"
 #include "msgfile/mcv_writer.h"
 #include "msgfile/message_file.h"
-#include "msgfile/options.h"
-#include "platform/files.h"
-#include "platform/keyboard.h"
 #include "platform/program_exit.h"
 #include "platform/screen.h"
-#include "report/catalogue.h"
 #include "report/program.h"
-#include "report/tally.h"
-#include "report/template_editor.h"
-#include "tests/support/console_reset.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -119,26 +112,16 @@ void start_fuzzing() {
     platform::set_exit_hook(throw_road_exit);
     platform::start_display();
     reserve_message_buffer(2048);
-    reset_console();
+    reset_program_state();
 }
 
 void begin_road() {
-    reset_console();
+    reset_console_state();
     accounting = true;
 }
 
 void end_road() {
-    platform::clear_queued_keys();
-    platform::fail_file_writes_after(-1);
-    platform::remove_pending_temporary_files();
-    for (int i = 0; i < 10; ++i) pop_message_file();
-    polls_message_file = nullptr;
-    catalogue = QuestionnaireCatalogue{};
-    template_table = nullptr;
-    current_message = nullptr;
-    current_index = 0;
-    current_question = 0;
-    reset_tally_model();
+    reset_program_state();
     accounting = false;
     std::vector<std::FILE*> files(live_files().begin(), live_files().end());
     for (std::FILE* file : files) __wrap_fclose(file);

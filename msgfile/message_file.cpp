@@ -228,6 +228,10 @@ void pop_message_file() {
     file_stack[stack_depth - 1] = nullptr;
 }
 
+void clear_message_file_stack() {
+    std::fill(file_stack, file_stack + stack_depth, nullptr);
+}
+
 const char* last_message_tag() {
     MessageFile* file = current_file();
     if (file && file->name) {

@@ -36,6 +36,8 @@ char* read_message_text(std::int16_t n);
 
 void close_message_file(MessageFile* file);
 void pop_message_file();
+// Forgets every file of the stack without closing it.
+void clear_message_file_stack();
 
 // "MSG:<name>/<last message>" of the current file.
 const char* last_message_tag();

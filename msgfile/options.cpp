@@ -1,13 +1,12 @@
 // Options kept in message files, and the colour or monochrome choice at start-up.
 #include "msgfile/options.h"
 
+#include "console/video.h"
 #include "msgfile/message_file.h"
 #include "platform/screen.h"
 #include "support/file_search.h"
 
 #include <cstring>
-
-std::int16_t color_display = 1;
 
 namespace {
 

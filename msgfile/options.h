@@ -1,11 +1,9 @@
-// Options kept in message files, and the colour or monochrome choice.
+// Options kept in message files, and the colour or monochrome choice, whose
+// result is color_display (console/video.h).
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
-
-// 1 colour, 0 monochrome; 1 until choose_display decides.
-extern std::int16_t color_display;
 
 // 1-based position of the first keyword equal to the last word of message n of
 // the current message file; 0 when none is equal.

@@ -1,8 +1,8 @@
 #include "platform/keyboard.h"
 
+#include "platform/exit_status.h"
 #include "platform/program_exit.h"
 #include "platform/terminal.h"
-#include "support/exit_status.h"
 
 #include <cstddef>
 #include <vector>

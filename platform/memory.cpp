@@ -22,13 +22,15 @@ void* allocate_huge_pages(std::size_t size) {
     void* mapped = ::mmap(nullptr, rounded + huge_page, PROT_READ | PROT_WRITE,
                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) return nullptr;
+    // Pointer arithmetic on the mapping itself, so that the compiler keeps its
+    // provenance: only the distance to the next bound is worked out as a number.
+    char* base = static_cast<char*>(mapped);
     auto first = reinterpret_cast<std::uintptr_t>(mapped);
-    std::uintptr_t start = (first + huge_page - 1) & ~(huge_page - 1);
-    if (start > first) ::munmap(mapped, start - first);
-    std::uintptr_t end = start + rounded;
-    if (first + rounded + huge_page > end)
-        ::munmap(reinterpret_cast<void*>(end), first + rounded + huge_page - end);
-    auto room = reinterpret_cast<void*>(start);
+    std::size_t lead = ((first + huge_page - 1) & ~(huge_page - 1)) - first;
+    if (lead > 0) ::munmap(base, lead);
+    std::size_t tail = huge_page - lead;
+    if (tail > 0) ::munmap(base + lead + rounded, tail);
+    void* room = base + lead;
 #if defined(MADV_HUGEPAGE)
     ::madvise(room, rounded, MADV_HUGEPAGE);
 #endif

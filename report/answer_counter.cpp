@@ -1,12 +1,10 @@
 #include "report/answer_counter.h"
 
-#include <algorithm>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 #include <new>
 
+#include "platform/handoff_queue.h"
 #include "platform/memory.h"
 #include "platform/threads.h"
 
@@ -41,17 +39,13 @@ struct Chunk {
 
 struct AnswerCounter {
     pthread_t thread;
-    char* memory; // the chunks' rooms, one after the other
-    std::mutex mutex;
-    std::condition_variable changed;
-    Chunk filling;            // the main thread's
-    Chunk given[chunk_count]; // waiting for the thread, in the order given
-    int given_count = 0;
-    Chunk spare[chunk_count];
-    int spare_count = 0;
-    bool finishing = false; // no more chunks come
-    bool stopping = false;  // count no more
-    bool failed = false;    // memory ran out on the thread
+    char* memory;  // the chunks' rooms, one after the other
+    Chunk filling; // the main thread's
+    // Chunks waiting for the thread in the order given, closed when no more
+    // come and cancelled to count no more; and the chunks counted, coming back,
+    // cancelled when memory ran out on the thread.
+    platform::HandoffQueue<Chunk, chunk_count> given, spare;
+    bool failed = false; // memory ran out on the thread; read after joining it
 };
 
 namespace {
@@ -96,33 +90,19 @@ void count_chunk(const Chunk& chunk) {
     }
 }
 
-// The next chunk to count; false when the thread is done.
-bool take_given(AnswerCounter& c, Chunk& chunk) {
-    std::unique_lock lock(c.mutex);
-    c.changed.wait(lock, [&] { return c.stopping || c.finishing || c.given_count > 0; });
-    if (c.stopping || c.given_count == 0) return false;
-    chunk = c.given[0];
-    std::move(c.given + 1, c.given + c.given_count, c.given);
-    --c.given_count;
-    return true;
-}
-
 void* count_answers(void* counter) {
     auto& c = *static_cast<AnswerCounter*>(counter);
     exhaustion_throws = true;
     Chunk chunk;
-    while (take_given(c, chunk)) {
-        bool counted = true;
+    while (platform::take(c.given, chunk)) {
         try {
             count_chunk(chunk);
         } catch (const std::bad_alloc&) {
-            counted = false;
+            c.failed = true;
+            platform::cancel(c.spare);
+            break;
         }
-        std::lock_guard lock(c.mutex);
-        c.spare[c.spare_count++] = chunk;
-        c.failed = !counted;
-        c.changed.notify_all();
-        if (!counted) break;
+        platform::put(c.spare, chunk);
     }
     return nullptr;
 }
@@ -134,15 +114,9 @@ void release(AnswerCounter* c) {
 
 // Gives the chunk being filled to the thread and takes a spare one.
 void hand_over(AnswerCounter& c) {
-    std::unique_lock lock(c.mutex);
-    c.given[c.given_count++] = c.filling;
-    c.changed.notify_all();
-    c.changed.wait(lock, [&] { return c.failed || c.spare_count > 0; });
-    if (c.failed) {
-        lock.unlock();
-        show_out_of_memory();
-    }
-    c.filling = {c.spare[--c.spare_count].data, 0};
+    platform::put(c.given, c.filling);
+    if (!platform::take(c.spare, c.filling)) show_out_of_memory();
+    c.filling.used = 0;
 }
 
 } // namespace
@@ -157,7 +131,7 @@ AnswerCounter* start_answer_counter() {
     }
     c->filling = {c->memory, 0};
     for (int i = 1; i < chunk_count; ++i)
-        c->spare[c->spare_count++] = {c->memory + i * chunk_size, 0};
+        platform::put(c->spare, Chunk{c->memory + i * chunk_size, 0});
     if (!platform::start_thread(c->thread, count_answers, c)) {
         release(c);
         return nullptr;
@@ -181,12 +155,8 @@ void count_later(AnswerCounter* c, QuestionnaireTally* tally, int question, cons
 }
 
 void finish_answer_counter(AnswerCounter* c) {
-    {
-        std::lock_guard lock(c->mutex);
-        if (c->filling.used > 0) c->given[c->given_count++] = c->filling;
-        c->finishing = true;
-        c->changed.notify_all();
-    }
+    if (c->filling.used > 0) platform::put(c->given, c->filling);
+    platform::close(c->given);
     pthread_join(c->thread, nullptr);
     bool failed = c->failed;
     release(c);
@@ -195,11 +165,7 @@ void finish_answer_counter(AnswerCounter* c) {
 
 void stop_answer_counter(AnswerCounter* c) {
     if (c == nullptr) return;
-    {
-        std::lock_guard lock(c->mutex);
-        c->stopping = true;
-        c->changed.notify_all();
-    }
+    platform::cancel(c->given);
     pthread_join(c->thread, nullptr);
     release(c);
 }

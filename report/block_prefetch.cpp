@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
 #include <new>
 #include <unistd.h>
 
+#include "platform/handoff_queue.h"
 #include "platform/memory.h"
 #include "platform/threads.h"
 
@@ -28,15 +27,12 @@ struct BlockPrefetch {
     std::int64_t block_size;
     void (*scan)(FileBlock&);
     pthread_t thread;
-    std::mutex mutex;
-    std::condition_variable changed;
-    FileBlock spare[prefetch_depth] = {}; // rooms free for the thread
-    int spare_count = 0;
-    Waiting waiting[prefetch_depth]; // read and not taken yet, in the order read
-    int waiting_count = 0;
+    // Rooms free for the thread, cancelled to stop it; and blocks read and not
+    // taken yet, in the order read.
+    platform::HandoffQueue<FileBlock, prefetch_depth> spare;
+    platform::HandoffQueue<Waiting, prefetch_depth> waiting;
     std::int64_t next_read_end; // the thread's next block ends here
     std::int64_t next_take_end; // the reader's next block ends here
-    bool stopping = false;
 };
 
 namespace {
@@ -44,24 +40,16 @@ namespace {
 // Reads the next block into a spare room; false when the thread is done.
 bool read_next(BlockPrefetch& p) {
     Waiting done{};
-    std::int64_t end;
-    {
-        std::unique_lock lock(p.mutex);
-        p.changed.wait(lock, [&] { return p.stopping || p.spare_count > 0; });
-        if (p.stopping) return false;
-        done.block = p.spare[--p.spare_count];
-        end = p.next_read_end;
-    }
+    if (!platform::take(p.spare, done.block)) return false;
+    std::int64_t end = p.next_read_end;
     std::int64_t start = std::max<std::int64_t>(end - p.block_size, 0);
     bool read = read_file_bytes(p.descriptor, done.block.data, end - start, start);
     done.block.start = start;
     done.block.length = end - start;
     if (read) p.scan(done.block);
     done.failed = !read;
-    std::lock_guard lock(p.mutex);
-    p.waiting[p.waiting_count++] = done;
     p.next_read_end = start;
-    p.changed.notify_all();
+    platform::put(p.waiting, done);
     return read && start > 0;
 }
 
@@ -72,8 +60,8 @@ void* read_ahead(void* prefetch) {
 }
 
 void release(BlockPrefetch* p) {
-    for (int i = 0; i < p->spare_count; ++i) free_block(p->spare[i]);
-    for (int i = 0; i < p->waiting_count; ++i) free_block(p->waiting[i].block);
+    for (FileBlock block; platform::take_left(p->spare, block);) free_block(block);
+    for (Waiting left; platform::take_left(p->waiting, left);) free_block(left.block);
     delete p;
 }
 
@@ -122,9 +110,11 @@ BlockPrefetch* start_block_prefetch(int descriptor, std::int64_t first_end, std:
     p->block_size = block_size;
     p->scan = scan;
     p->next_read_end = p->next_take_end = first_end;
-    for (; p->spare_count < prefetch_depth; ++p->spare_count)
-        if (!allocate_block(p->spare[p->spare_count], block_size, true)) break;
-    if (p->spare_count < prefetch_depth || !platform::start_thread(p->thread, read_ahead, p)) {
+    int rooms = 0;
+    for (FileBlock block; rooms < prefetch_depth && allocate_block(block, block_size, true);
+         ++rooms)
+        platform::put(p->spare, block);
+    if (rooms < prefetch_depth || !platform::start_thread(p->thread, read_ahead, p)) {
         release(p);
         return nullptr;
     }
@@ -132,31 +122,23 @@ BlockPrefetch* start_block_prefetch(int descriptor, std::int64_t first_end, std:
 }
 
 BlockTaken take_block(BlockPrefetch* p, std::int64_t end, FileBlock& block) {
-    std::unique_lock lock(p->mutex);
     if (end != p->next_take_end) return BlockTaken::not_ahead;
-    p->changed.wait(lock, [&] { return p->waiting_count > 0; });
-    Waiting next = p->waiting[0];
-    std::move(p->waiting + 1, p->waiting + p->waiting_count, p->waiting);
-    --p->waiting_count;
+    Waiting next{{}, true};
+    platform::take(p->waiting, next);
     if (next.failed) {
-        p->spare[p->spare_count++] = next.block;
+        platform::put(p->spare, next.block);
         p->next_take_end = -1; // nothing more comes
         return BlockTaken::read_failed;
     }
-    p->spare[p->spare_count++] = block;
+    platform::put(p->spare, block);
     block = next.block;
     p->next_take_end = block.start;
-    p->changed.notify_all();
     return BlockTaken::taken;
 }
 
 void stop_block_prefetch(BlockPrefetch* p) {
     if (p == nullptr) return;
-    {
-        std::lock_guard lock(p->mutex);
-        p->stopping = true;
-        p->changed.notify_all();
-    }
+    platform::cancel(p->spare);
     pthread_join(p->thread, nullptr);
     release(p);
 }

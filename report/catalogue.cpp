@@ -5,13 +5,13 @@
 #include <string>
 
 #include "msgfile/message_file.h"
-#include "msgfile/string_helpers.h"
 #include "platform/files.h"
 #include "report/response_reader.h"
 #include "report/status_windows.h"
 #include "report/tally.h"
 #include "report/wildcard.h"
 #include "support/allocation.h"
+#include "support/string_helpers.h"
 
 QuestionnaireCatalogue catalogue;
 char* template_table;
@@ -180,4 +180,10 @@ bool save_template_file() {
         return false;
     }
     return platform::commit_replacement(file);
+}
+
+void reset_catalogue() {
+    catalogue = QuestionnaireCatalogue{};
+    template_table = nullptr;
+    current_message = nullptr;
 }

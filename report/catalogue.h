@@ -26,6 +26,8 @@ char* template_field(int index, int question);
 extern char* current_message;
 
 void load_catalogue();
+// An empty catalogue, no template table and no current message.
+void reset_catalogue();
 int find_catalogue_index(const char* name_field);
 void load_template_tallies();
 

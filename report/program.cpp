@@ -3,7 +3,9 @@
 #include "console/screen_images.h"
 #include "console/video.h"
 #include "msgfile/options.h"
-#include "msgfile/string_helpers.h"
+#include "platform/exit_status.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
 #include "platform/program_exit.h"
 #include "platform/screen.h"
 #include "report/catalogue.h"
@@ -11,8 +13,11 @@
 #include "report/report_writer.h"
 #include "report/response_reader.h"
 #include "report/status_windows.h"
+#include "report/tally.h"
 #include "report/template_editor.h"
-#include "support/exit_status.h"
+#include "support/fatal_error.h"
+#include "support/string_helpers.h"
+#include "widgets/keyboard.h"
 #include "widgets/selection_menu.h"
 
 #include <cstdio>
@@ -49,6 +54,10 @@ void run_menu() {
     }
 }
 
+void wait_for_key() {
+    read_key();
+}
+
 } // namespace
 
 int program_main(int argc, char** argv) {
@@ -62,11 +71,30 @@ int program_main(int argc, char** argv) {
 }
 
 void start_up(bool may_use_terminal) {
+    install_program_hooks();
     reserve_message_buffer(2048);
     polls_message_file = inimsg("qorpolls.mcv");
     if (may_use_terminal) platform::start_display();
     prepare_screen();
     load_catalogue();
+}
+
+// The fatal report names the last message read and waits for a key.
+void install_program_hooks() {
+    fatal_report_hooks = {last_message_tag, wait_for_key};
+}
+
+void reset_program_state() {
+    install_program_hooks();
+    reset_console_state();
+    platform::clear_queued_keys();
+    platform::fail_file_writes_after(-1);
+    platform::remove_pending_temporary_files();
+    clear_message_file_stack();
+    polls_message_file = nullptr;
+    reset_catalogue();
+    reset_template_editor();
+    reset_tally_model();
 }
 
 void prepare_screen() {

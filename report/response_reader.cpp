@@ -18,21 +18,7 @@
 #include "report/word_bytes.h"
 #include "support/spr.h"
 
-char line_buffer[line_buffer_size];
 CountedAnswerHook counted_answer_hook;
-
-void expand_tabs(char* text, int size) {
-    int length = static_cast<int>(std::strlen(text));
-    for (int k = 0; text[k] != 0; ++k) {
-        if (text[k] != '\t') continue;
-        int pad = 7 - k % 8;
-        if (length + pad >= size) continue;
-        std::memmove(text + k + pad, text + k, length - k + 1);
-        std::memset(text + k, ' ', pad + 1);
-        length += pad;
-        k += pad;
-    }
-}
 
 namespace {
 

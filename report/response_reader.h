@@ -1,6 +1,5 @@
 // The responses file "qorprsps.txt", read from its end towards its beginning and
-// counted into the tally model; and the line buffer and tab expansion that the
-// template file reader shares.
+// counted into the tally model.
 #pragma once
 
 #include <cstddef>
@@ -8,15 +7,7 @@
 #include <cstdio>
 
 #include "report/block_prefetch.h"
-
-constexpr int line_buffer_size = 255;
-
-// The line being parsed: at most 254 characters and a NUL.
-extern char line_buffer[line_buffer_size];
-
-// Expands tabs to 8-column stops as far as the text still fits in size bytes; a tab
-// that does not fit stays as it is.
-void expand_tabs(char* text, int size);
+#include "report/line_buffer.h"
 
 // A file read line by line from its end, in large blocks.
 struct BackwardFile {

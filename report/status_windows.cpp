@@ -10,12 +10,12 @@
 #include "console/text_output.h"
 #include "console/video.h"
 #include "console/windows.h"
+#include "platform/exit_status.h"
 #include "platform/program_exit.h"
 #include "platform/screen.h"
+#include "report/line_buffer.h"
 #include "report/program.h"
-#include "report/response_reader.h"
 #include "report/word_bytes.h"
-#include "support/exit_status.h"
 #include "widgets/keyboard.h"
 
 void show_reading_window() {

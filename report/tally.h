@@ -64,6 +64,20 @@ struct SeenUser {
     char user_id[30];
 };
 
+// Which thread owns what while the answer counter runs (report/answer_counter.h),
+// from its start to the join in finish_answer_counter or stop_answer_counter:
+// - the main thread: the questionnaire list (tally_list, next, name), the users
+//   counted (seen_head, seen_tail, seen_index) and force_new_answers;
+// - the counting thread: the answer lists and their index (answer_head,
+//   answer_tail, answer_index) of every questionnaire, through tally_answer.
+// A questionnaire is made by the main thread and reaches the counting thread
+// only inside a chunk of answers handed over through the queue, which orders the
+// making before every use there. Before the start and after the join the main
+// thread owns everything. A new field belongs to one side; a field both sides
+// need is a data race unless it travels through the queue. The storage that
+// records and tables come from is thread-local (tally.cpp): each thread takes
+// memory from blocks of its own, and a table that grew leaves its old room to
+// the free list of the thread that grew it.
 struct QuestionnaireTally {
     QuestionnaireTally* next;
     char name[9]; // exactly as read: letter case and blanks kept

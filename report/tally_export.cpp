@@ -7,7 +7,7 @@
 #include <map>
 
 #include "msgfile/message_file.h"
-#include "msgfile/string_helpers.h"
+#include "support/string_helpers.h"
 #include "platform/cp437.h"
 #include "report/catalogue.h"
 #include "report/program.h"

@@ -8,7 +8,7 @@
 #include "report/html_page.h"
 #include "report/program.h"
 #include "report/tally_export.h"
-#include "support/exit_status.h"
+#include "platform/exit_status.h"
 
 namespace {
 

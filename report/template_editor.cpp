@@ -122,3 +122,8 @@ std::uint16_t template_key_filter(KeyCode key, char* text) {
     }
     return key >= 32 && key <= 126;
 }
+
+void reset_template_editor() {
+    current_index = 0;
+    current_question = 0;
+}

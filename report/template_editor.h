@@ -9,6 +9,8 @@ extern std::int16_t current_index;
 extern std::int16_t current_question;
 
 void configure_templates();
+// No questionnaire and no question chosen.
+void reset_template_editor();
 void edit_templates();
 bool next_question();
 bool previous_question();

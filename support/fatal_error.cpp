@@ -4,17 +4,16 @@
 #include "console/screen_output.h"
 #include "console/video.h"
 #include "console/windows.h"
-#include "msgfile/message_file.h"
-#include "msgfile/options.h"
+#include "platform/exit_status.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
 #include "support/date_time.h"
-#include "support/exit_status.h"
-#include "widgets/keyboard.h"
 
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+
+FatalReportHooks fatal_report_hooks;
 
 namespace {
 
@@ -93,7 +92,8 @@ void log_entry(const char* message) {
 
 // Where the failure happened: the last message read, on the screen and in the log.
 void log_context() {
-    const char* tag = last_message_tag();
+    const char* tag =
+        fatal_report_hooks.last_message_tag ? fatal_report_hooks.last_message_tag() : nullptr;
     const bool has_tag = tag != nullptr && *tag != '\0';
     if (has_tag) screen_printf("%s,%s\a\n", "", tag);
     std::FILE* log = platform::open_file(log_name, "ab");
@@ -153,6 +153,6 @@ void out_of_memory() {
     screen_printf("or install more memory, and try again.\n");
     set_attribute(0x4E);
     screen_printf("    << Press any key to proceed >>");
-    read_key();
+    if (fatal_report_hooks.wait_for_key) fatal_report_hooks.wait_for_key();
     final_step();
 }

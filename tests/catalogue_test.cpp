@@ -10,10 +10,10 @@
 
 #include "msgfile/mcv_writer.h"
 #include "msgfile/message_file.h"
+#include "platform/exit_status.h"
 #include "platform/files.h"
 #include "report/tally.h"
 #include "support/exit_capture.h"
-#include "support/exit_status.h"
 #include "support/scratch_directory.h"
 
 namespace {

@@ -13,7 +13,7 @@ namespace {
 class EscapeSequences : public ::testing::Test {
   protected:
     void SetUp() override {
-        reset_console();
+        reset_console_state();
         set_window(2, 2, 78, 15, 1);
         set_ansi_mode(1);
         move_cursor(10, 5);

@@ -3,10 +3,10 @@
 #include "console/video.h"
 #include "msgfile/mcv_writer.h"
 #include "msgfile/message_file.h"
-#include "msgfile/options.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/program_exit.h"
+#include "report/program.h"
 #include "support/console_reset.h"
 #include "support/scratch_directory.h"
 #include "support/screen_text.h"
@@ -82,9 +82,8 @@ class FatalError : public ::testing::Test {
     const platform::LocalTime time{2026, 12, 15, 2, 13, 44};
 
     void SetUp() override {
-        reset_console();
+        reset_program_state();
         platform::set_fixed_time(&time);
-        platform::clear_queued_keys();
     }
     void TearDown() override { platform::set_fixed_time(nullptr); }
 

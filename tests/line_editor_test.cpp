@@ -8,7 +8,6 @@
 
 #include "console/video.h"
 #include "console/windows.h"
-#include "msgfile/options.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "support/screen_text.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "console/video.h"
 #include "msgfile/mcv_writer.h"
 #include "msgfile/message_file.h"
 #include "platform/screen.h"

@@ -10,9 +10,9 @@
 
 #include "console/video.h"
 #include "msgfile/mcv_writer.h"
+#include "platform/exit_status.h"
 #include "platform/screen.h"
 #include "support/exit_capture.h"
-#include "support/exit_status.h"
 #include "support/program_lifetime.h"
 #include "support/scratch_directory.h"
 

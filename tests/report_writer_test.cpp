@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/exit_status.h"
 #include "platform/files.h"
 #include "report/tally.h"
 #include "support/exit_capture.h"
-#include "support/exit_status.h"
 #include "support/scratch_directory.h"
 #include "support/screen_text.h"
 #include "widgets/keyboard.h"

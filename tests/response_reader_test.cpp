@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/exit_status.h"
 #include "platform/screen.h"
 #include "report/tally.h"
 #include "support/exit_capture.h"
-#include "support/exit_status.h"
 #include "support/program_lifetime.h"
 #include "support/scratch_directory.h"
 #include "support/tally_text.h"

@@ -13,18 +13,18 @@ namespace {
 
 class ScreenOutput : public ::testing::Test {
   protected:
-    void SetUp() override { reset_console(); }
+    void SetUp() override { reset_console_state(); }
 };
 
 // What one format writes from the top-left cell.
 std::string written(const char* format, int value) {
-    reset_console();
+    reset_console_state();
     screen_printf(format, value);
     return cell_chars(0, 0, get_cursor_column());
 }
 
 std::string written(const char* format, const char* text) {
-    reset_console();
+    reset_console_state();
     screen_printf(format, text);
     return cell_chars(0, 0, get_cursor_column());
 }
@@ -76,7 +76,7 @@ TEST_F(ScreenOutput, FullWidthLineThenLineFeedLeavesAnEmptyLine) {
 
 TEST_F(ScreenOutput, LineFeedInTheBottomRowScrollsOnlyWithScrollingOn) {
     for (int scroll : {1, 0}) {
-        reset_console();
+        reset_console_state();
         for (int row = 5; row <= 7; ++row) put_text(0, row, std::string(30, 'a' + row));
         set_window(10, 5, 20, 7, scroll);
         set_attribute(0x1E);

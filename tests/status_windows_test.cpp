@@ -9,9 +9,9 @@
 #include "console/screen_output.h"
 #include "console/text_output.h"
 #include "console/video.h"
+#include "platform/exit_status.h"
 #include "platform/screen.h"
 #include "support/exit_capture.h"
-#include "support/exit_status.h"
 #include "support/screen_text.h"
 #include "widgets/keyboard.h"
 

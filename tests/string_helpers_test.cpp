@@ -1,4 +1,4 @@
-#include "msgfile/string_helpers.h"
+#include "support/string_helpers.h"
 
 #include <gtest/gtest.h>
 

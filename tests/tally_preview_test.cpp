@@ -10,7 +10,7 @@
 
 #include "msgfile/mcv_writer.h"
 #include "msgfile/message_file.h"
-#include "msgfile/string_helpers.h"
+#include "support/string_helpers.h"
 #include "report/catalogue.h"
 #include "report/program.h"
 #include "report/tally.h"

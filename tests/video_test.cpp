@@ -1,6 +1,5 @@
 #include "console/video.h"
 
-#include "msgfile/options.h"
 #include "platform/screen.h"
 #include "support/console_reset.h"
 
@@ -104,7 +103,7 @@ TEST(VideoMemory, KeepsItsFirstAnswerAfterAModeChange) {
 }
 
 TEST(AnsiMode, SwitchingKeepsColoursAndPullsTheRegionInside) {
-    reset_console();
+    reset_console_state();
     set_attribute(0x1E);
     set_ansi_mode(0); // keeps 1Eh
     set_attribute(0x07);

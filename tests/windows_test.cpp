@@ -2,7 +2,6 @@
 
 #include "console/screen_images.h"
 #include "console/video.h"
-#include "msgfile/options.h"
 #include "platform/screen.h"
 #include "support/console_reset.h"
 
@@ -43,7 +42,7 @@ void record_step(int milliseconds) {
 class Windows : public ::testing::Test {
   protected:
     void SetUp() override {
-        reset_console();
+        reset_console_state();
         for (int row = 0; row < 25; ++row) put_text(0, row, std::string(80, '.'), 0x7F);
         steps.clear();
         pauses.clear();

@@ -5,10 +5,9 @@
 #include "console/screen_output.h"
 #include "console/video.h"
 #include "console/windows.h"
-#include "msgfile/options.h"
-#include "msgfile/string_helpers.h"
 #include "platform/screen.h"
 #include "support/spr.h"
+#include "support/string_helpers.h"
 
 KeyCode pending_key = 0;
 

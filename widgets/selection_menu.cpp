@@ -7,9 +7,9 @@
 #include "console/screen_output.h"
 #include "console/video.h"
 #include "console/windows.h"
-#include "msgfile/string_helpers.h"
 #include "platform/screen.h"
 #include "support/spr.h"
+#include "support/string_helpers.h"
 #include "widgets/keyboard.h"
 
 std::uint8_t menu_highlight_attr = 0x70;

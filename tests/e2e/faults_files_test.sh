@@ -37,8 +37,9 @@ expect_failure "$board" "Can't open QORPLRPT.TXT!" "directory in the report's pl
 
 # Read-only and full file systems need a private mount namespace (root).
 if ! unshare -m --propagation private true 2>/dev/null; then
+    [ "$failures" -eq 0 ] || exit 1
     echo "SKIP: no private mount namespace here; read-only and full disk not tested"
-    finish faults_files
+    exit 77
 fi
 
 # Runs this script's function in a private mount namespace with a tmpfs at $2.

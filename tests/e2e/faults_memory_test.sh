@@ -8,7 +8,7 @@ set -uo pipefail
 
 if grep -q __asan_init "$1"; then
     echo "SKIP: the address sanitizer needs an unlimited address space"
-    exit 0
+    exit 77
 fi
 source "$(dirname "$0")/batch_harness.sh" "$1" "$2"
 

@@ -1,22 +1,11 @@
-// A blank screen, a fresh console state and a colour display for tests that draw.
+// Reading and writing screen cells for tests that draw; reset_console_state()
+// gives them a blank screen, a fresh console state and a colour display.
 #pragma once
 
 #include "console/video.h"
-#include "msgfile/options.h"
 #include "platform/screen.h"
 
 #include <string>
-
-inline void reset_console() {
-    console = ConsoleState{};
-    color_display = 1;
-    std::uint8_t* cells = platform::video_cells();
-    for (int i = 0; i < screen_bytes; i += 2) {
-        cells[i] = ' ';
-        cells[i + 1] = 0x07;
-    }
-    move_cursor(0, 0);
-}
 
 // The character bytes of count cells from (column, row).
 inline std::string cell_chars(int column, int row, int count) {

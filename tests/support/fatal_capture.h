@@ -2,6 +2,7 @@
 // report counts nested reports for the whole run), and gives back what it logged.
 #pragma once
 
+#include "report/program.h"
 #include "support/scratch_directory.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,11 @@ inline std::string last_catastrophe_message() {
 // 90, and returns the message that it logged.
 template <typename Body> std::string fatal_message_of(Body body) {
     std::remove("CATASTRO.TXT");
-    EXPECT_EXIT(body(), ::testing::ExitedWithCode(90), "");
+    EXPECT_EXIT(
+        {
+            install_program_hooks();
+            body();
+        },
+        ::testing::ExitedWithCode(90), "");
     return last_catastrophe_message();
 }

@@ -1,5 +1,5 @@
 // Small operations on NUL-terminated byte strings; only ASCII letters fold.
-#include "msgfile/string_helpers.h"
+#include "support/string_helpers.h"
 
 #include <cstring>
 
