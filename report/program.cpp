@@ -14,6 +14,7 @@
 #include "report/response_reader.h"
 #include "report/status_windows.h"
 #include "report/tally.h"
+#include "report/tally_preview.h"
 #include "report/template_editor.h"
 #include "support/fatal_error.h"
 #include "support/string_helpers.h"
@@ -95,6 +96,7 @@ void reset_program_state() {
     reset_catalogue();
     reset_template_editor();
     reset_tally_model();
+    forget_counted_answers();
 }
 
 void prepare_screen() {
