@@ -137,26 +137,10 @@ char* stored_copy(const char* text, std::size_t length) {
     return copy;
 }
 
-std::uint64_t mix(std::uint64_t h) {
-    h ^= h >> 32;
-    h *= 0xd6e8feb86659fd93ULL;
-    h ^= h >> 32;
-    return h;
-}
-
 std::uint64_t load_partial_word(const char* data, std::size_t length) {
     std::uint64_t word = 0;
     std::memcpy(&word, data, length < 8 ? length : 8);
     return word;
-}
-
-// The eight bytes with ASCII capitals turned into small letters.
-std::uint64_t fold_word(std::uint64_t word) {
-    std::uint64_t low7 = word & (0x7f * byte_ones);
-    std::uint64_t from_a = low7 + (0x80 - 'A') * byte_ones;
-    std::uint64_t past_z = low7 + (0x80 - 'Z' - 1) * byte_ones;
-    std::uint64_t upper = from_a & ~past_z & ~word & (0x80 * byte_ones);
-    return word | (upper >> 2);
 }
 
 template <typename Match>
@@ -203,23 +187,10 @@ std::uint64_t name_key(const char* name) {
     return load_partial_word(name, strnlen(name, 8));
 }
 
-static_assert(std::endian::native == std::endian::little, "words hold bytes in memory order");
-
-// The last length % 8 bytes of the text as the low bytes of a word, the rest zero.
-std::uint64_t tail_word(const char* text, std::size_t length) {
-    std::size_t rest = length % 8;
-    if (rest == 0) return 0;
-    if (length >= 8) return load_word(text + length - 8) >> (64 - 8 * rest);
-    std::uint64_t word = 0;
-    for (std::size_t i = 0; i < rest; ++i)
-        word |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
-    return word;
-}
-
 // An answer as words of eight bytes, zero after its last byte (so that it also
 // reads as a NUL-ended text), and a hash that ignores ASCII letter case.
 struct AnswerWords {
-    std::uint64_t line_words[32];          // up to 255 bytes: any answer read from a line
+    std::uint64_t line_words[33];          // up to 255 bytes (any answer read from a line) and 0
     std::vector<std::uint64_t> long_words; // longer texts
     std::uint64_t* words;
     std::size_t length;
@@ -227,23 +198,6 @@ struct AnswerWords {
     std::uint64_t hash;
     const char* text() const { return reinterpret_cast<const char*>(words); }
 };
-
-} // namespace
-
-// Word by word as the answer's words are laid out. The hash sets bit 5 of every
-// byte, which makes capitals and small letters alike (and a few other bytes, which
-// then only share a hash).
-std::uint64_t answer_hash(const char* text, std::size_t length) {
-    auto step = [](std::uint64_t h, std::uint64_t word) {
-        h = (h ^ (word | 0x2020202020202020ULL)) * 0xbf58476d1ce4e5b9ULL;
-        return h ^ (h >> 29);
-    };
-    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ length;
-    for (std::size_t at = 0; at + 8 <= length; at += 8) h = step(h, load_word(text + at));
-    return mix(step(h, tail_word(text, length)));
-}
-
-namespace {
 
 // The answer's words; its hash is left to the caller.
 void load_words(AnswerWords& answer, const char* text, std::size_t length) {
@@ -349,37 +303,6 @@ bool pattern_fits(const PatternEntry& pattern, const AnswerWords& answer) {
             pattern.last == static_cast<unsigned char>(text[answer.length - 1]));
 }
 
-// The first pattern entry that matches an answer no entry's text equals, tried in
-// list order, and remembered. The answer is folded to lower case for the checks; its
-// pairs are worked out for the first pattern that passes the cheaper checks and has
-// pairs to check.
-AnswerTally* first_pattern_match(AnswerIndex& index, AnswerWords& answer) {
-    for (std::size_t i = 0; i < answer.count; ++i) answer.words[i] = fold_word(answer.words[i]);
-    std::uint64_t pairs = 0;
-    bool pairs_known = false;
-    for (std::uint32_t i = 0; i < index.pattern_count; ++i) {
-        const PatternEntry& pattern = index.patterns[i];
-        if (!pattern_fits(pattern, answer)) continue;
-        if (pattern.pairs != 0 && !pairs_known) {
-            pairs = answer_pairs(answer.text(), answer.length);
-            pairs_known = true;
-        }
-        if ((pattern.pairs & ~pairs) != 0) continue;
-        if (wildcard_match(answer.text(), pattern.entry->text)) {
-            remember_answer(index, answer, pattern.entry);
-            return pattern.entry;
-        }
-    }
-    return nullptr;
-}
-
-// The first entry matching the answer, or null.
-AnswerTally* resolve_answer(AnswerIndex& index, AnswerWords& answer) {
-    void* record = table_find(index.resolved, answer.hash,
-                              [&](void* record) { return key_equals(key_of(record), answer); });
-    return record != nullptr ? entry_of(record) : first_pattern_match(index, answer);
-}
-
 // Room for one more item in an array that doubles when full; it lives in the
 // storage blocks as the tables do.
 template <typename Item>
@@ -393,18 +316,228 @@ void make_room(Item*& items, std::uint32_t count, std::uint32_t& capacity) {
     capacity = bigger;
 }
 
+// Anchors: a feature that every answer a pattern matches has, as a key: the
+// kind in the top byte, the characters (folded to lower case) or the length below.
+constexpr std::uint64_t head_anchor = 1;   // the first character
+constexpr std::uint64_t tail_anchor = 2;   // the last character
+constexpr std::uint64_t length_anchor = 3; // the length of a pattern without '*'
+constexpr std::uint64_t gram_anchor = 16;  // + the gram's shape
+
+std::uint64_t anchor_key(std::uint64_t kind, std::uint64_t data) {
+    return kind << 56 | data;
+}
+
+// A gram's shape: bit k set when it has the character k + 1 places after its
+// first; so shape 0 is one character, 15 five in a row.
+constexpr int gram_shapes = 16;
+
+// The bytes of a gram of this shape in a word read from its first character.
+std::uint64_t gram_mask(int shape) {
+    std::uint64_t mask = 0xff;
+    for (int k = 0; k < 4; ++k)
+        if ((shape >> k & 1) != 0) mask |= std::uint64_t{0xff} << (8 * (k + 1));
+    return mask;
+}
+
+// How many characters a gram of this shape spans, and how many it holds.
+std::size_t gram_span(int shape) {
+    return static_cast<std::size_t>(std::bit_width(static_cast<unsigned>(shape))) + 1;
+}
+
+int gram_size(int shape) {
+    return std::popcount(static_cast<unsigned>(shape)) + 1;
+}
+
+PatternBucket* find_bucket(const AnswerIndex& index, std::uint64_t key) {
+    return static_cast<PatternBucket*>(table_find(index.anchors, word_hash(key), [&](void* record) {
+        return static_cast<PatternBucket*>(record)->key == key;
+    }));
+}
+
+void add_to_bucket(PatternBucket* bucket, std::uint32_t number) {
+    make_room(bucket->numbers, bucket->count, bucket->capacity);
+    bucket->numbers[bucket->count++] = number;
+}
+
+PatternBucket* new_bucket(std::uint64_t key) {
+    auto bucket = static_cast<PatternBucket*>(zeroed_storage(sizeof(PatternBucket)));
+    bucket->key = key;
+    return bucket;
+}
+
+// The anchor that a new pattern is filed under: of all its anchors, the one
+// whose bucket holds the fewest patterns; among those, one of a gram shape that
+// answers are already looked up by, then one with more characters.
+struct AnchorChoice {
+    std::uint64_t key;
+    std::uint32_t cost;
+    int shape; // or -1
+};
+
+void consider_anchor(const AnswerIndex& index, AnchorChoice& best, std::uint64_t key, int shape) {
+    const PatternBucket* bucket = find_bucket(index, key);
+    std::uint32_t filled = bucket != nullptr ? bucket->count : 0;
+    bool new_shape = shape >= 0 && (index.gram_shapes >> shape & 1) == 0;
+    std::uint32_t size = shape >= 0 ? static_cast<std::uint32_t>(gram_size(shape)) : 2;
+    std::uint32_t cost = filled * 32 + (new_shape ? 16 : 0) + (5 - size);
+    if (cost < best.cost) best = {key, cost, shape};
+}
+
+bool is_plain(char c) {
+    return c != '*' && c != '@';
+}
+
+// The grams of the pattern (folded, with eight zero bytes after it) that start at
+// place i: its characters there must be plain and before the next '*'.
+void consider_grams(const AnswerIndex& index, AnchorChoice& best, const char* folded, std::size_t i,
+                    std::size_t run_end) {
+    for (int shape = 0; shape < gram_shapes; ++shape) {
+        if (i + gram_span(shape) > run_end) continue;
+        bool plain = true;
+        for (int k = 0; k < 4; ++k)
+            if ((shape >> k & 1) != 0) plain = plain && is_plain(folded[i + k + 1]);
+        if (plain)
+            consider_anchor(
+                index, best,
+                anchor_key(gram_anchor + shape, load_word(folded + i) & gram_mask(shape)), shape);
+    }
+}
+
+AnchorChoice choose_anchor(const AnswerIndex& index, const char* text, std::size_t length) {
+    std::vector<char> folded(length + 8);
+    for (std::size_t i = 0; i < length; ++i)
+        folded[i] = static_cast<char>(ascii_lower(static_cast<unsigned char>(text[i])));
+    AnchorChoice best{0, UINT32_MAX, -1};
+    if (is_plain(folded[0]))
+        consider_anchor(index, best, anchor_key(head_anchor, static_cast<unsigned char>(folded[0])),
+                        -1);
+    if (is_plain(folded[length - 1]))
+        consider_anchor(index, best,
+                        anchor_key(tail_anchor, static_cast<unsigned char>(folded[length - 1])),
+                        -1);
+    if (std::memchr(text, '*', length) == nullptr)
+        consider_anchor(index, best, anchor_key(length_anchor, length), -1);
+    std::size_t run_end = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (run_end <= i) {
+            auto star = static_cast<const char*>(std::memchr(&folded[i], '*', length - i));
+            run_end = star != nullptr ? static_cast<std::size_t>(star - folded.data()) : length;
+        }
+        if (is_plain(folded[i])) consider_grams(index, best, folded.data(), i, run_end);
+    }
+    return best;
+}
+
+// Files the pattern entry, the question's next, under its anchor (or with the
+// patterns that have none: '*' and '@' only, with a '*').
+void file_pattern(AnswerIndex& index, const char* text, std::size_t length, std::uint32_t number) {
+    AnchorChoice anchor = choose_anchor(index, text, length);
+    if (anchor.cost == UINT32_MAX) {
+        if (index.unanchored == nullptr) index.unanchored = new_bucket(0);
+        add_to_bucket(index.unanchored, number);
+        return;
+    }
+    PatternBucket* bucket = find_bucket(index, anchor.key);
+    if (bucket == nullptr) {
+        bucket = new_bucket(anchor.key);
+        table_insert(index.anchors, word_hash(anchor.key), bucket);
+    }
+    add_to_bucket(bucket, number);
+    if (anchor.shape >= 0) index.gram_shapes |= 1u << anchor.shape;
+}
+
 void add_pattern(AnswerIndex& index, AnswerTally* entry, std::size_t length) {
     make_room(index.patterns, index.pattern_count, index.pattern_capacity);
     const char* text = entry->text;
     auto stars = static_cast<std::uint32_t>(std::count(text, text + length, '*'));
     auto min_length = static_cast<std::uint32_t>(length) - stars;
-    index.patterns[index.pattern_count++] = {
+    index.patterns[index.pattern_count] = {
         entry,
         pattern_pairs(text, length),
         min_length,
         stars == 0 ? min_length : UINT32_MAX,
         plain_character(static_cast<unsigned char>(text[0])),
         plain_character(static_cast<unsigned char>(text[length - 1]))};
+    file_pattern(index, text, length, index.pattern_count);
+    ++index.pattern_count;
+}
+
+// A new answer (folded to lower case) looked up among the pattern entries: the
+// earliest that matches so far, and the answer's pairs, worked out for the first
+// pattern that passes the cheaper checks and has pairs to check.
+struct PatternSearch {
+    AnswerIndex& index;
+    const AnswerWords& answer;
+    std::uint32_t first; // the number of the earliest match, or UINT32_MAX
+    std::uint64_t pairs;
+    bool pairs_known;
+};
+
+bool pattern_matches(PatternSearch& search, const PatternEntry& pattern) {
+    if (!pattern_fits(pattern, search.answer)) return false;
+    if (pattern.pairs != 0 && !search.pairs_known) {
+        search.pairs = answer_pairs(search.answer.text(), search.answer.length);
+        search.pairs_known = true;
+    }
+    if ((pattern.pairs & ~search.pairs) != 0) return false;
+    ++search.index.tries;
+    return wildcard_match(search.answer.text(), pattern.entry->text);
+}
+
+// Tries the bucket's patterns before the earliest match found so far, once per
+// lookup: they come in rising order, so the first that matches ends the walk.
+void walk_bucket(PatternSearch& search, PatternBucket* bucket) {
+    if (bucket == nullptr || bucket->walked == search.index.lookups) return;
+    bucket->walked = search.index.lookups;
+    for (std::uint32_t i = 0; i < bucket->count && bucket->numbers[i] < search.first; ++i) {
+        std::uint32_t number = bucket->numbers[i];
+        if (pattern_matches(search, search.index.patterns[number])) search.first = number;
+    }
+}
+
+void walk_anchor(PatternSearch& search, std::uint64_t key) {
+    walk_bucket(search, find_bucket(search.index, key));
+}
+
+// The buckets of every gram of the answer of a shape that some bucket has.
+void walk_grams(PatternSearch& search) {
+    const char* text = search.answer.text();
+    std::size_t length = search.answer.length;
+    for (int shape = 0; shape < gram_shapes; ++shape) {
+        if ((search.index.gram_shapes >> shape & 1) == 0) continue;
+        std::uint64_t mask = gram_mask(shape);
+        for (std::size_t i = 0; i + gram_span(shape) <= length; ++i)
+            walk_anchor(search, anchor_key(gram_anchor + shape, load_word(text + i) & mask));
+    }
+}
+
+// The first pattern entry that matches an answer no entry's text equals, and
+// remembered. The answer is folded to lower case for the anchors and checks.
+AnswerTally* first_pattern_match(AnswerIndex& index, AnswerWords& answer) {
+    if (index.pattern_count == 0) return nullptr;
+    for (std::size_t i = 0; i < answer.count; ++i) answer.words[i] = fold_word(answer.words[i]);
+    ++index.lookups;
+    PatternSearch search{index, answer, UINT32_MAX, 0, false};
+    walk_bucket(search, index.unanchored);
+    const char* text = answer.text();
+    if (answer.length > 0) {
+        walk_anchor(search, anchor_key(head_anchor, static_cast<unsigned char>(text[0])));
+        walk_anchor(search,
+                    anchor_key(tail_anchor, static_cast<unsigned char>(text[answer.length - 1])));
+    }
+    walk_anchor(search, anchor_key(length_anchor, answer.length));
+    walk_grams(search);
+    if (search.first == UINT32_MAX) return nullptr;
+    AnswerTally* entry = index.patterns[search.first].entry;
+    remember_answer(index, answer, entry);
+    return entry;
+}
+
+// The first entry matching the answer, or null.
+AnswerTally* resolve_answer(AnswerIndex& index, AnswerWords& answer) {
+    void* record = table_find(index.resolved, answer.hash,
+                              [&](void* record) { return key_equals(key_of(record), answer); });
+    return record != nullptr ? entry_of(record) : first_pattern_match(index, answer);
 }
 
 bool is_pattern(const char* text, std::size_t length) {
@@ -467,7 +600,7 @@ void reset_tally_model() {
 QuestionnaireTally* find_questionnaire(const char* name) {
     std::uint64_t key = name_key(name);
     return static_cast<QuestionnaireTally*>(
-        table_find(tally_list.index, mix(key), [&](void* record) {
+        table_find(tally_list.index, word_hash(key), [&](void* record) {
             return name_key(static_cast<QuestionnaireTally*>(record)->name) == key;
         }));
 }
@@ -481,7 +614,7 @@ QuestionnaireTally* find_or_add_questionnaire(const char* name) {
     else
         tally_list.tail->next = tally;
     tally_list.tail = tally;
-    table_insert(tally_list.index, mix(name_key(tally->name)), tally);
+    table_insert(tally_list.index, word_hash(name_key(tally->name)), tally);
     return tally;
 }
 
@@ -538,9 +671,7 @@ bool user_seen(QuestionnaireTally* tally, const char* user_id) {
 
 bool user_seen(QuestionnaireTally* tally, const char* user_id, std::size_t length) {
     if (length >= sizeof SeenUser::user_id) return false;
-    // User-IDs share the answers' hash: IDs that differ in letter case only share a
-    // hash too, and the comparison tells them apart.
-    return table_find(tally->seen_index, answer_hash(user_id, length), [&](void* record) {
+    return table_find(tally->seen_index, exact_hash(user_id, length), [&](void* record) {
                const char* seen = static_cast<SeenUser*>(record)->user_id;
                return seen[length] == 0 && std::memcmp(seen, user_id, length) == 0;
            }) != nullptr;
@@ -559,5 +690,5 @@ void add_seen_user(QuestionnaireTally* tally, const char* user_id, std::size_t l
     else
         tally->seen_tail->next = user;
     tally->seen_tail = user;
-    table_insert(tally->seen_index, answer_hash(user->user_id, length), user);
+    table_insert(tally->seen_index, exact_hash(user->user_id, length), user);
 }

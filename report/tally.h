@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "report/text_hash.h"
+
 constexpr int tally_questions = 20;
 
 // Open-addressing hash table of record pointers with their hashes. All zero is an
@@ -41,17 +43,37 @@ struct PatternEntry {
     unsigned char last;
 };
 
+// The numbers (places among a question's pattern entries, rising) of the
+// patterns that share one anchor: a feature that every answer they match has.
+struct PatternBucket {
+    std::uint64_t key;
+    std::uint32_t* numbers;
+    std::uint32_t count;
+    std::uint32_t capacity;
+    std::uint64_t walked; // the lookup that walked it last
+};
+
 // Finds the first entry of a question's list that matches an answer without
 // walking the list. One table leads from case-folded texts to their first match:
 // the text of every entry (an entry made for an unmatched answer is its own key)
 // and every answer that a pattern matched. Entries are only appended, so a first
 // match never changes. An answer not in the table equals no entry's text, so only
-// the pattern entries can match it, tried in list order.
+// the pattern entries can match it. Each pattern lies in one bucket, under one of
+// its anchors: its first or last character, its length (without '*'), or a gram
+// (two to five of its plain characters at fixed places in a window of five
+// without '*'), whichever bucket held the fewest patterns when it came. A new
+// answer walks only the buckets of its own characters, length and grams, each in
+// pattern order, and of the patterns tried keeps the earliest that matches.
 struct AnswerIndex {
     PointerTable resolved; // case-folded text -> its first matching entry
     PatternEntry* patterns;
     std::uint32_t pattern_count;
     std::uint32_t pattern_capacity;
+    PointerTable anchors;      // anchor key -> PatternBucket
+    PatternBucket* unanchored; // patterns of '*' and '@' only, or null
+    std::uint32_t gram_shapes; // a bit for each shape of gram that some bucket has
+    std::uint64_t lookups;     // new answers looked up
+    std::uint64_t tries;       // patterns matched against them
     // The question's list as an array, so that a walk of it can fetch entries
     // ahead from memory.
     AnswerTally** entries;
@@ -115,8 +137,6 @@ void tally_answer(QuestionnaireTally* tally, int question, const char* text, std
 void tally_answer(QuestionnaireTally* tally, int question, const char* text, std::size_t length,
                   bool male, bool paid, std::uint64_t hash);
 
-// The hash that looking the answer up begins with.
-std::uint64_t answer_hash(const char* text, std::size_t length);
 // Hints that let lookups of answers given ahead overlap their waits for memory:
 // the first fetches the table slot where the lookup begins, the second (some
 // answers later, the slot at hand by then) the record it leads to.
