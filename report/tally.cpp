@@ -345,7 +345,7 @@ std::size_t gram_span(int shape) {
 }
 
 int gram_size(int shape) {
-    return std::popcount(static_cast<unsigned>(shape)) + 1;
+    return 1 + (shape & 1) + (shape >> 1 & 1) + (shape >> 2 & 1) + (shape >> 3 & 1);
 }
 
 PatternBucket* find_bucket(const AnswerIndex& index, std::uint64_t key) {
@@ -365,21 +365,22 @@ PatternBucket* new_bucket(std::uint64_t key) {
     return bucket;
 }
 
-// The anchor that a new pattern is filed under: of all its anchors, the one
-// whose bucket holds the fewest patterns; among those, one of a gram shape that
-// answers are already looked up by, then one with more characters.
+// The anchor that a new pattern is filed under: the one whose bucket costs the
+// least, by its patterns (this one too) times four for each character fewer than
+// five that its answers must have (a rough share of the answers that walk it),
+// and a little more for a gram of a shape that answers are not yet looked up by.
 struct AnchorChoice {
     std::uint64_t key;
-    std::uint32_t cost;
+    std::uint64_t cost;
     int shape; // or -1
 };
 
-void consider_anchor(const AnswerIndex& index, AnchorChoice& best, std::uint64_t key, int shape) {
+void consider_anchor(const AnswerIndex& index, AnchorChoice& best, std::uint64_t key, int size,
+                     int shape) {
     const PatternBucket* bucket = find_bucket(index, key);
-    std::uint32_t filled = bucket != nullptr ? bucket->count : 0;
+    std::uint64_t filled = bucket != nullptr ? bucket->count : 0;
     bool new_shape = shape >= 0 && (index.gram_shapes >> shape & 1) == 0;
-    std::uint32_t size = shape >= 0 ? static_cast<std::uint32_t>(gram_size(shape)) : 2;
-    std::uint32_t cost = filled * 32 + (new_shape ? 16 : 0) + (5 - size);
+    std::uint64_t cost = ((filled + 1) << (2 * (5 - size))) + (new_shape ? 8 : 0);
     if (cost < best.cost) best = {key, cost, shape};
 }
 
@@ -399,7 +400,8 @@ void consider_grams(const AnswerIndex& index, AnchorChoice& best, const char* fo
         if (plain)
             consider_anchor(
                 index, best,
-                anchor_key(gram_anchor + shape, load_word(folded + i) & gram_mask(shape)), shape);
+                anchor_key(gram_anchor + shape, load_word(folded + i) & gram_mask(shape)),
+                gram_size(shape), shape);
     }
 }
 
@@ -407,16 +409,16 @@ AnchorChoice choose_anchor(const AnswerIndex& index, const char* text, std::size
     std::vector<char> folded(length + 8);
     for (std::size_t i = 0; i < length; ++i)
         folded[i] = static_cast<char>(ascii_lower(static_cast<unsigned char>(text[i])));
-    AnchorChoice best{0, UINT32_MAX, -1};
+    AnchorChoice best{0, UINT64_MAX, -1};
     if (is_plain(folded[0]))
         consider_anchor(index, best, anchor_key(head_anchor, static_cast<unsigned char>(folded[0])),
-                        -1);
+                        1, -1);
     if (is_plain(folded[length - 1]))
         consider_anchor(index, best,
-                        anchor_key(tail_anchor, static_cast<unsigned char>(folded[length - 1])),
+                        anchor_key(tail_anchor, static_cast<unsigned char>(folded[length - 1])), 1,
                         -1);
     if (std::memchr(text, '*', length) == nullptr)
-        consider_anchor(index, best, anchor_key(length_anchor, length), -1);
+        consider_anchor(index, best, anchor_key(length_anchor, length), 2, -1);
     std::size_t run_end = 0;
     for (std::size_t i = 0; i < length; ++i) {
         if (run_end <= i) {
@@ -432,7 +434,7 @@ AnchorChoice choose_anchor(const AnswerIndex& index, const char* text, std::size
 // patterns that have none: '*' and '@' only, with a '*').
 void file_pattern(AnswerIndex& index, const char* text, std::size_t length, std::uint32_t number) {
     AnchorChoice anchor = choose_anchor(index, text, length);
-    if (anchor.cost == UINT32_MAX) {
+    if (anchor.cost == UINT64_MAX) {
         if (index.unanchored == nullptr) index.unanchored = new_bucket(0);
         add_to_bucket(index.unanchored, number);
         return;
