@@ -295,6 +295,24 @@ std::uint64_t pattern_pairs(const char* pattern, std::size_t length) {
     return bits;
 }
 
+// A bit of 64 for each character of the case-folded answer.
+std::uint64_t answer_characters(const char* answer, std::size_t length) {
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < length; ++i) bits |= std::uint64_t{1} << (answer[i] & 63);
+    return bits;
+}
+
+// A bit of 64 for each plain character of a pattern: an answer that the pattern
+// matches has each of them.
+std::uint64_t pattern_characters(const char* pattern, std::size_t length) {
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        unsigned char c = plain_character(static_cast<unsigned char>(pattern[i]));
+        if (c != 0) bits |= std::uint64_t{1} << (c & 63);
+    }
+    return bits;
+}
+
 bool pattern_fits(const PatternEntry& pattern, const AnswerWords& answer) {
     const char* text = answer.text();
     return answer.length >= pattern.min_length && answer.length <= pattern.max_length &&
@@ -321,6 +339,7 @@ void make_room(Item*& items, std::uint32_t count, std::uint32_t& capacity) {
 constexpr std::uint64_t head_anchor = 1;   // the first character
 constexpr std::uint64_t tail_anchor = 2;   // the last character
 constexpr std::uint64_t length_anchor = 3; // the length of a pattern without '*'
+constexpr std::uint64_t far_anchor = 4;    // two plain characters farther apart
 constexpr std::uint64_t gram_anchor = 16;  // + the gram's shape
 
 std::uint64_t anchor_key(std::uint64_t kind, std::uint64_t data) {
@@ -330,6 +349,7 @@ std::uint64_t anchor_key(std::uint64_t kind, std::uint64_t data) {
 // A gram's shape: bit k set when it has the character k + 1 places after its
 // first; so shape 0 is one character, 15 five in a row.
 constexpr int gram_shapes = 16;
+constexpr std::size_t gram_window = 5;
 
 // The bytes of a gram of this shape in a word read from its first character.
 std::uint64_t gram_mask(int shape) {
@@ -372,16 +392,32 @@ PatternBucket* new_bucket(std::uint64_t key) {
 struct AnchorChoice {
     std::uint64_t key;
     std::uint64_t cost;
-    int shape; // or -1
+    int shape;            // of a gram, or -1
+    std::size_t distance; // of a far pair, or 0
 };
 
-void consider_anchor(const AnswerIndex& index, AnchorChoice& best, std::uint64_t key, int size,
-                     int shape) {
-    const PatternBucket* bucket = find_bucket(index, key);
+void consider_anchor(const AnswerIndex& index, AnchorChoice& best, AnchorChoice anchor, int size,
+                     bool new_probes) {
+    const PatternBucket* bucket = find_bucket(index, anchor.key);
     std::uint64_t filled = bucket != nullptr ? bucket->count : 0;
-    bool new_shape = shape >= 0 && (index.gram_shapes >> shape & 1) == 0;
-    std::uint64_t cost = ((filled + 1) << (2 * (5 - size))) + (new_shape ? 8 : 0);
-    if (cost < best.cost) best = {key, cost, shape};
+    anchor.cost = ((filled + 1) << (2 * (5 - size))) + (new_probes ? 8 : 0);
+    if (anchor.cost < best.cost) best = anchor;
+}
+
+void consider_anchor(const AnswerIndex& index, AnchorChoice& best, std::uint64_t key, int size) {
+    consider_anchor(index, best, {key, 0, -1, 0}, size, false);
+}
+
+// Far pairs: the answers walk the pairs of every distance in use, so a question
+// has at most a few distances.
+constexpr int most_far_distances = 16;
+
+bool far_distance_used(const AnswerIndex& index, std::size_t distance) {
+    return (index.far_distances[distance / 64] >> (distance % 64) & 1) != 0;
+}
+
+std::uint64_t far_pair_key(std::size_t distance, unsigned char a, unsigned char b) {
+    return anchor_key(far_anchor, distance << 16 | std::uint64_t{a} << 8 | b);
 }
 
 bool is_plain(char c) {
@@ -400,32 +436,49 @@ void consider_grams(const AnswerIndex& index, AnchorChoice& best, const char* fo
         if (plain)
             consider_anchor(
                 index, best,
-                anchor_key(gram_anchor + shape, load_word(folded + i) & gram_mask(shape)),
-                gram_size(shape), shape);
+                {anchor_key(gram_anchor + shape, load_word(folded + i) & gram_mask(shape)), 0,
+                 shape, 0},
+                gram_size(shape), (index.gram_shapes >> shape & 1) == 0);
     }
+}
+
+// The plain character at i and the next plain one of its run, when that lies
+// beyond a gram's window.
+void consider_far_pair(const AnswerIndex& index, AnchorChoice& best, const char* folded,
+                       std::size_t i, std::size_t run_end) {
+    std::size_t j = i + 1;
+    while (j < run_end && !is_plain(folded[j])) ++j;
+    std::size_t distance = j - i;
+    if (j >= run_end || distance < gram_window) return;
+    bool used = far_distance_used(index, distance);
+    if (!used && index.far_distance_count >= most_far_distances) return;
+    auto key = far_pair_key(distance, static_cast<unsigned char>(folded[i]),
+                            static_cast<unsigned char>(folded[j]));
+    consider_anchor(index, best, {key, 0, -1, distance}, 2, !used);
 }
 
 AnchorChoice choose_anchor(const AnswerIndex& index, const char* text, std::size_t length) {
     std::vector<char> folded(length + 8);
     for (std::size_t i = 0; i < length; ++i)
         folded[i] = static_cast<char>(ascii_lower(static_cast<unsigned char>(text[i])));
-    AnchorChoice best{0, UINT64_MAX, -1};
+    AnchorChoice best{0, UINT64_MAX, -1, 0};
     if (is_plain(folded[0]))
         consider_anchor(index, best, anchor_key(head_anchor, static_cast<unsigned char>(folded[0])),
-                        1, -1);
+                        1);
     if (is_plain(folded[length - 1]))
         consider_anchor(index, best,
-                        anchor_key(tail_anchor, static_cast<unsigned char>(folded[length - 1])), 1,
-                        -1);
+                        anchor_key(tail_anchor, static_cast<unsigned char>(folded[length - 1])), 1);
     if (std::memchr(text, '*', length) == nullptr)
-        consider_anchor(index, best, anchor_key(length_anchor, length), 2, -1);
+        consider_anchor(index, best, anchor_key(length_anchor, length), 2);
     std::size_t run_end = 0;
     for (std::size_t i = 0; i < length; ++i) {
         if (run_end <= i) {
             auto star = static_cast<const char*>(std::memchr(&folded[i], '*', length - i));
             run_end = star != nullptr ? static_cast<std::size_t>(star - folded.data()) : length;
         }
-        if (is_plain(folded[i])) consider_grams(index, best, folded.data(), i, run_end);
+        if (!is_plain(folded[i])) continue;
+        consider_grams(index, best, folded.data(), i, run_end);
+        consider_far_pair(index, best, folded.data(), i, run_end);
     }
     return best;
 }
@@ -446,6 +499,10 @@ void file_pattern(AnswerIndex& index, const char* text, std::size_t length, std:
     }
     add_to_bucket(bucket, number);
     if (anchor.shape >= 0) index.gram_shapes |= 1u << anchor.shape;
+    if (anchor.distance > 0 && !far_distance_used(index, anchor.distance)) {
+        index.far_distances[anchor.distance / 64] |= std::uint64_t{1} << (anchor.distance % 64);
+        ++index.far_distance_count;
+    }
 }
 
 void add_pattern(AnswerIndex& index, AnswerTally* entry, std::size_t length) {
@@ -456,6 +513,7 @@ void add_pattern(AnswerIndex& index, AnswerTally* entry, std::size_t length) {
     index.patterns[index.pattern_count] = {
         entry,
         pattern_pairs(text, length),
+        pattern_characters(text, length),
         min_length,
         stars == 0 ? min_length : UINT32_MAX,
         plain_character(static_cast<unsigned char>(text[0])),
@@ -465,23 +523,26 @@ void add_pattern(AnswerIndex& index, AnswerTally* entry, std::size_t length) {
 }
 
 // A new answer (folded to lower case) looked up among the pattern entries: the
-// earliest that matches so far, and the answer's pairs, worked out for the first
-// pattern that passes the cheaper checks and has pairs to check.
+// earliest that matches so far, and the answer's pairs and characters, worked out
+// for the first pattern that passes the cheaper checks.
 struct PatternSearch {
     AnswerIndex& index;
     const AnswerWords& answer;
     std::uint32_t first; // the number of the earliest match, or UINT32_MAX
     std::uint64_t pairs;
-    bool pairs_known;
+    std::uint64_t characters;
+    bool known;
 };
 
 bool pattern_matches(PatternSearch& search, const PatternEntry& pattern) {
     if (!pattern_fits(pattern, search.answer)) return false;
-    if (pattern.pairs != 0 && !search.pairs_known) {
+    if (!search.known) {
         search.pairs = answer_pairs(search.answer.text(), search.answer.length);
-        search.pairs_known = true;
+        search.characters = answer_characters(search.answer.text(), search.answer.length);
+        search.known = true;
     }
-    if ((pattern.pairs & ~search.pairs) != 0) return false;
+    if ((pattern.pairs & ~search.pairs) != 0 || (pattern.characters & ~search.characters) != 0)
+        return false;
     ++search.index.tries;
     return wildcard_match(search.answer.text(), pattern.entry->text);
 }
@@ -513,13 +574,26 @@ void walk_grams(PatternSearch& search) {
     }
 }
 
+// The buckets of every pair of the answer's characters at a far distance in use.
+void walk_far_pairs(PatternSearch& search) {
+    const auto* text = reinterpret_cast<const unsigned char*>(search.answer.text());
+    std::size_t length = search.answer.length;
+    for (int w = 0; w < 4; ++w) {
+        for (std::uint64_t bits = search.index.far_distances[w]; bits != 0; bits &= bits - 1) {
+            std::size_t distance = 64 * static_cast<std::size_t>(w) + std::countr_zero(bits);
+            for (std::size_t i = 0; i + distance < length; ++i)
+                walk_anchor(search, far_pair_key(distance, text[i], text[i + distance]));
+        }
+    }
+}
+
 // The first pattern entry that matches an answer no entry's text equals, and
 // remembered. The answer is folded to lower case for the anchors and checks.
 AnswerTally* first_pattern_match(AnswerIndex& index, AnswerWords& answer) {
     if (index.pattern_count == 0) return nullptr;
     for (std::size_t i = 0; i < answer.count; ++i) answer.words[i] = fold_word(answer.words[i]);
     ++index.lookups;
-    PatternSearch search{index, answer, UINT32_MAX, 0, false};
+    PatternSearch search{index, answer, UINT32_MAX, 0, 0, false};
     walk_bucket(search, index.unanchored);
     const char* text = answer.text();
     if (answer.length > 0) {
@@ -529,6 +603,7 @@ AnswerTally* first_pattern_match(AnswerIndex& index, AnswerWords& answer) {
     }
     walk_anchor(search, anchor_key(length_anchor, answer.length));
     walk_grams(search);
+    if (search.index.far_distance_count > 0) walk_far_pairs(search);
     if (search.first == UINT32_MAX) return nullptr;
     AnswerTally* entry = index.patterns[search.first].entry;
     remember_answer(index, answer, entry);

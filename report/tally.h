@@ -33,10 +33,12 @@ struct AnswerTally {
 // An entry whose text has '*' or '@', with what an answer needs before the match is
 // worth trying: a length from min_length to max_length, the pattern's first and last
 // characters (folded to lower case) when they are plain ones, else 0, and every pair
-// of neighbouring plain characters (a bit of 64 for each pair).
+// of neighbouring plain characters (a bit of 64 for each pair), and every plain
+// character.
 struct PatternEntry {
     AnswerTally* entry;
     std::uint64_t pairs;
+    std::uint64_t characters; // a bit of 64 for each plain character
     std::uint32_t min_length; // characters other than '*'
     std::uint32_t max_length; // min_length without '*', else no limit
     unsigned char first;
@@ -59,9 +61,10 @@ struct PatternBucket {
 // and every answer that a pattern matched. Entries are only appended, so a first
 // match never changes. An answer not in the table equals no entry's text, so only
 // the pattern entries can match it. Each pattern lies in one bucket, under one of
-// its anchors: its first or last character, its length (without '*'), or a gram
-// (two to five of its plain characters at fixed places in a window of five
-// without '*'), whichever bucket held the fewest patterns when it came. A new
+// its anchors: its first or last character, its length (without '*'), a gram
+// (one to five of its plain characters at fixed places in a window of five
+// without '*') or a far pair (two plain characters farther apart, with only '@'
+// between), whichever bucket held the fewest patterns when it came. A new
 // answer walks only the buckets of its own characters, length and grams, each in
 // pattern order, and of the patterns tried keeps the earliest that matches.
 struct AnswerIndex {
@@ -72,8 +75,10 @@ struct AnswerIndex {
     PointerTable anchors;      // anchor key -> PatternBucket
     PatternBucket* unanchored; // patterns of '*' and '@' only, or null
     std::uint32_t gram_shapes; // a bit for each shape of gram that some bucket has
-    std::uint64_t lookups;     // new answers looked up
-    std::uint64_t tries;       // patterns matched against them
+    std::uint32_t far_distance_count;
+    std::uint64_t far_distances[4]; // a bit for each distance of a far pair's bucket
+    std::uint64_t lookups;          // new answers looked up
+    std::uint64_t tries;            // patterns matched against them
     // The question's list as an array, so that a walk of it can fetch entries
     // ahead from memory.
     AnswerTally** entries;
