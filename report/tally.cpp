@@ -374,6 +374,21 @@ PatternBucket* find_bucket(const AnswerIndex& index, std::uint64_t key) {
     }));
 }
 
+// A filter of the keys that have buckets, so that most anchors of an answer are
+// passed over without a table lookup: a bit of 4096 for each key. It needs no
+// key of its own: a bit set by another key costs one lookup more.
+constexpr int anchor_filter_shift = 12;
+constexpr std::size_t anchor_filter_words = (std::size_t{1} << anchor_filter_shift) / 64;
+
+std::size_t filter_bit(std::uint64_t key) {
+    return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15ULL) >> (64 - anchor_filter_shift));
+}
+
+bool may_have_bucket(const AnswerIndex& index, std::uint64_t key) {
+    std::size_t bit = filter_bit(key);
+    return (index.anchor_filter[bit / 64] >> (bit % 64) & 1) != 0;
+}
+
 void add_to_bucket(PatternBucket* bucket, std::uint32_t number) {
     make_room(bucket->numbers, bucket->count, bucket->capacity);
     bucket->numbers[bucket->count++] = number;
@@ -496,6 +511,11 @@ void file_pattern(AnswerIndex& index, const char* text, std::size_t length, std:
     if (bucket == nullptr) {
         bucket = new_bucket(anchor.key);
         table_insert(index.anchors, word_hash(anchor.key), bucket);
+        if (index.anchor_filter == nullptr)
+            index.anchor_filter =
+                static_cast<std::uint64_t*>(zeroed_storage(anchor_filter_words * 8));
+        std::size_t bit = filter_bit(anchor.key);
+        index.anchor_filter[bit / 64] |= std::uint64_t{1} << (bit % 64);
     }
     add_to_bucket(bucket, number);
     if (anchor.shape >= 0) index.gram_shapes |= 1u << anchor.shape;
@@ -559,7 +579,8 @@ void walk_bucket(PatternSearch& search, PatternBucket* bucket) {
 }
 
 void walk_anchor(PatternSearch& search, std::uint64_t key) {
-    walk_bucket(search, find_bucket(search.index, key));
+    if (search.index.anchor_filter != nullptr && may_have_bucket(search.index, key))
+        walk_bucket(search, find_bucket(search.index, key));
 }
 
 // The buckets of every gram of the answer of a shape that some bucket has.

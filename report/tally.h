@@ -72,9 +72,10 @@ struct AnswerIndex {
     PatternEntry* patterns;
     std::uint32_t pattern_count;
     std::uint32_t pattern_capacity;
-    PointerTable anchors;      // anchor key -> PatternBucket
-    PatternBucket* unanchored; // patterns of '*' and '@' only, or null
-    std::uint32_t gram_shapes; // a bit for each shape of gram that some bucket has
+    PointerTable anchors;         // anchor key -> PatternBucket
+    PatternBucket* unanchored;    // patterns of '*' and '@' only, or null
+    std::uint64_t* anchor_filter; // a bit for the keys of the buckets, or null
+    std::uint32_t gram_shapes;    // a bit for each shape of gram that some bucket has
     std::uint32_t far_distance_count;
     std::uint64_t far_distances[4]; // a bit for each distance of a far pair's bucket
     std::uint64_t lookups;          // new answers looked up

@@ -2,9 +2,9 @@
 // A user who could write texts that share a hash would turn every lookup into a
 // walk of all of them, so the hash is keyed with 128 bits drawn afresh for every
 // run, in wyhash's scheme: the text's words, XORed with the key, are folded
-// through 64 x 64 -> 128-bit products, two words per product. It hashes as fast
-// as the unkeyed hash it replaces, where SipHash-1-3 takes several times as long
-// for texts of answer size (see bench/README.md).
+// through 64 x 64 -> 128-bit products, two words per product. For texts of answer
+// size it takes about a nanosecond more than an unkeyed hash, where SipHash-1-3
+// takes two and a half times as long (see bench/README.md).
 #pragma once
 
 #include <cstddef>
