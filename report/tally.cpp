@@ -374,19 +374,40 @@ PatternBucket* find_bucket(const AnswerIndex& index, std::uint64_t key) {
     }));
 }
 
-// A filter of the keys that have buckets, so that most anchors of an answer are
-// passed over without a table lookup: a bit of 4096 for each key. It needs no
-// key of its own: a bit set by another key costs one lookup more.
-constexpr int anchor_filter_shift = 12;
-constexpr std::size_t anchor_filter_words = (std::size_t{1} << anchor_filter_shift) / 64;
+// A filter of the keys that have buckets, so that most anchors of an answer or
+// pattern are passed over without a table lookup: a bit for each key, of at least
+// 4096 and eight times as many as there are buckets. It needs no key of its own:
+// a bit set by another key costs one lookup more.
+constexpr int smallest_filter_shift = 12;
 
-std::size_t filter_bit(std::uint64_t key) {
-    return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15ULL) >> (64 - anchor_filter_shift));
+std::size_t filter_bit(const AnswerIndex& index, std::uint64_t key) {
+    return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15ULL) >>
+                                    (64 - index.anchor_filter_shift));
 }
 
 bool may_have_bucket(const AnswerIndex& index, std::uint64_t key) {
-    std::size_t bit = filter_bit(key);
+    std::size_t bit = filter_bit(index, key);
     return (index.anchor_filter[bit / 64] >> (bit % 64) & 1) != 0;
+}
+
+void set_filter_bit(AnswerIndex& index, std::uint64_t key) {
+    std::size_t bit = filter_bit(index, key);
+    index.anchor_filter[bit / 64] |= std::uint64_t{1} << (bit % 64);
+}
+
+std::size_t filter_bytes(const AnswerIndex& index) {
+    return (std::size_t{1} << index.anchor_filter_shift) / 8;
+}
+
+// A filter twice as large (or the first), made from the keys of the buckets.
+void grow_filter(AnswerIndex& index) {
+    if (index.anchor_filter != nullptr) release_storage(index.anchor_filter, filter_bytes(index));
+    index.anchor_filter_shift =
+        index.anchor_filter == nullptr ? smallest_filter_shift : index.anchor_filter_shift + 1;
+    index.anchor_filter = static_cast<std::uint64_t*>(zeroed_storage(filter_bytes(index)));
+    for (std::size_t i = 0; i < index.anchors.capacity; ++i)
+        if (void* record = index.anchors.slots[i].record)
+            set_filter_bit(index, static_cast<PatternBucket*>(record)->key);
 }
 
 void add_to_bucket(PatternBucket* bucket, std::uint32_t number) {
@@ -413,7 +434,10 @@ struct AnchorChoice {
 
 void consider_anchor(const AnswerIndex& index, AnchorChoice& best, AnchorChoice anchor, int size,
                      bool new_probes) {
-    const PatternBucket* bucket = find_bucket(index, anchor.key);
+    const PatternBucket* bucket =
+        index.anchor_filter != nullptr && may_have_bucket(index, anchor.key)
+            ? find_bucket(index, anchor.key)
+            : nullptr;
     std::uint64_t filled = bucket != nullptr ? bucket->count : 0;
     anchor.cost = ((filled + 1) << (2 * (5 - size))) + (new_probes ? 8 : 0);
     if (anchor.cost < best.cost) best = anchor;
@@ -511,11 +535,10 @@ void file_pattern(AnswerIndex& index, const char* text, std::size_t length, std:
     if (bucket == nullptr) {
         bucket = new_bucket(anchor.key);
         table_insert(index.anchors, word_hash(anchor.key), bucket);
-        if (index.anchor_filter == nullptr)
-            index.anchor_filter =
-                static_cast<std::uint64_t*>(zeroed_storage(anchor_filter_words * 8));
-        std::size_t bit = filter_bit(anchor.key);
-        index.anchor_filter[bit / 64] |= std::uint64_t{1} << (bit % 64);
+        if (index.anchor_filter == nullptr || index.anchors.size * 8 > filter_bytes(index) * 8)
+            grow_filter(index);
+        else
+            set_filter_bit(index, anchor.key);
     }
     add_to_bucket(bucket, number);
     if (anchor.shape >= 0) index.gram_shapes |= 1u << anchor.shape;
