@@ -439,7 +439,7 @@ void consider_anchor(const AnswerIndex& index, AnchorChoice& best, AnchorChoice 
             ? find_bucket(index, anchor.key)
             : nullptr;
     std::uint64_t filled = bucket != nullptr ? bucket->count : 0;
-    anchor.cost = ((filled + 1) << (2 * (5 - size))) + (new_probes ? 8 : 0);
+    anchor.cost = ((filled + 1) << (2 * (5 - size))) + (new_probes ? 64 : 0);
     if (anchor.cost < best.cost) best = anchor;
 }
 
@@ -579,7 +579,7 @@ struct PatternSearch {
 
 bool pattern_matches(PatternSearch& search, const PatternEntry& pattern) {
     if (!pattern_fits(pattern, search.answer)) return false;
-    if (!search.known) {
+    if ((pattern.pairs | pattern.characters) != 0 && !search.known) {
         search.pairs = answer_pairs(search.answer.text(), search.answer.length);
         search.characters = answer_characters(search.answer.text(), search.answer.length);
         search.known = true;
@@ -601,9 +601,9 @@ void walk_bucket(PatternSearch& search, PatternBucket* bucket) {
     }
 }
 
-void walk_anchor(PatternSearch& search, std::uint64_t key) {
-    if (search.index.anchor_filter != nullptr && may_have_bucket(search.index, key))
-        walk_bucket(search, find_bucket(search.index, key));
+// The anchor filter exists: some pattern has an anchor.
+inline void walk_anchor(PatternSearch& search, std::uint64_t key) {
+    if (may_have_bucket(search.index, key)) walk_bucket(search, find_bucket(search.index, key));
 }
 
 // The buckets of every gram of the answer of a shape that some bucket has.
@@ -613,8 +613,10 @@ void walk_grams(PatternSearch& search) {
     for (int shape = 0; shape < gram_shapes; ++shape) {
         if ((search.index.gram_shapes >> shape & 1) == 0) continue;
         std::uint64_t mask = gram_mask(shape);
-        for (std::size_t i = 0; i + gram_span(shape) <= length; ++i)
-            walk_anchor(search, anchor_key(gram_anchor + shape, load_word(text + i) & mask));
+        std::uint64_t kind = anchor_key(gram_anchor + shape, 0);
+        std::size_t span = gram_span(shape);
+        for (std::size_t i = 0; i + span <= length; ++i)
+            walk_anchor(search, kind | (load_word(text + i) & mask));
     }
 }
 
@@ -631,6 +633,20 @@ void walk_far_pairs(PatternSearch& search) {
     }
 }
 
+// The buckets of the answer's anchors: first and last character, length, grams
+// and far pairs.
+void walk_anchors(PatternSearch& search) {
+    const char* text = search.answer.text();
+    std::size_t length = search.answer.length;
+    if (length > 0) {
+        walk_anchor(search, anchor_key(head_anchor, static_cast<unsigned char>(text[0])));
+        walk_anchor(search, anchor_key(tail_anchor, static_cast<unsigned char>(text[length - 1])));
+    }
+    walk_anchor(search, anchor_key(length_anchor, length));
+    walk_grams(search);
+    if (search.index.far_distance_count > 0) walk_far_pairs(search);
+}
+
 // The first pattern entry that matches an answer no entry's text equals, and
 // remembered. The answer is folded to lower case for the anchors and checks.
 AnswerTally* first_pattern_match(AnswerIndex& index, AnswerWords& answer) {
@@ -639,15 +655,7 @@ AnswerTally* first_pattern_match(AnswerIndex& index, AnswerWords& answer) {
     ++index.lookups;
     PatternSearch search{index, answer, UINT32_MAX, 0, 0, false};
     walk_bucket(search, index.unanchored);
-    const char* text = answer.text();
-    if (answer.length > 0) {
-        walk_anchor(search, anchor_key(head_anchor, static_cast<unsigned char>(text[0])));
-        walk_anchor(search,
-                    anchor_key(tail_anchor, static_cast<unsigned char>(text[answer.length - 1])));
-    }
-    walk_anchor(search, anchor_key(length_anchor, answer.length));
-    walk_grams(search);
-    if (search.index.far_distance_count > 0) walk_far_pairs(search);
+    if (index.anchor_filter != nullptr) walk_anchors(search);
     if (search.first == UINT32_MAX) return nullptr;
     AnswerTally* entry = index.patterns[search.first].entry;
     remember_answer(index, answer, entry);
