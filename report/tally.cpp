@@ -548,6 +548,11 @@ void file_pattern(AnswerIndex& index, const char* text, std::size_t length, std:
     }
 }
 
+// Up to so many pattern entries, a new answer is tried against each in turn (the
+// cheap checks rule most out at less cost than looking up the answer's anchors);
+// beyond, they are filed under their anchors, the earlier ones too.
+constexpr std::uint32_t linear_pattern_limit = 32;
+
 void add_pattern(AnswerIndex& index, AnswerTally* entry, std::size_t length) {
     make_room(index.patterns, index.pattern_count, index.pattern_capacity);
     const char* text = entry->text;
@@ -561,8 +566,15 @@ void add_pattern(AnswerIndex& index, AnswerTally* entry, std::size_t length) {
         stars == 0 ? min_length : UINT32_MAX,
         plain_character(static_cast<unsigned char>(text[0])),
         plain_character(static_cast<unsigned char>(text[length - 1]))};
-    file_pattern(index, text, length, index.pattern_count);
     ++index.pattern_count;
+    if (index.pattern_count == linear_pattern_limit + 1) {
+        for (std::uint32_t number = 0; number < index.pattern_count; ++number) {
+            const char* filed = index.patterns[number].entry->text;
+            file_pattern(index, filed, std::strlen(filed), number);
+        }
+    } else if (index.pattern_count > linear_pattern_limit) {
+        file_pattern(index, text, length, index.pattern_count - 1);
+    }
 }
 
 // A new answer (folded to lower case) looked up among the pattern entries: the
@@ -654,8 +666,16 @@ AnswerTally* first_pattern_match(AnswerIndex& index, AnswerWords& answer) {
     for (std::size_t i = 0; i < answer.count; ++i) answer.words[i] = fold_word(answer.words[i]);
     ++index.lookups;
     PatternSearch search{index, answer, UINT32_MAX, 0, 0, false};
-    walk_bucket(search, index.unanchored);
-    if (index.anchor_filter != nullptr) walk_anchors(search);
+    if (index.pattern_count <= linear_pattern_limit) {
+        for (std::uint32_t number = 0; number < index.pattern_count; ++number)
+            if (pattern_matches(search, index.patterns[number])) {
+                search.first = number;
+                break;
+            }
+    } else {
+        walk_bucket(search, index.unanchored);
+        if (index.anchor_filter != nullptr) walk_anchors(search);
+    }
     if (search.first == UINT32_MAX) return nullptr;
     AnswerTally* entry = index.patterns[search.first].entry;
     remember_answer(index, answer, entry);

@@ -60,7 +60,8 @@ struct PatternBucket {
 // the text of every entry (an entry made for an unmatched answer is its own key)
 // and every answer that a pattern matched. Entries are only appended, so a first
 // match never changes. An answer not in the table equals no entry's text, so only
-// the pattern entries can match it. Each pattern lies in one bucket, under one of
+// the pattern entries can match it: up to 32 of them are tried in turn. Past that
+// each pattern lies in one bucket, under one of
 // its anchors: its first or last character, its length (without '*'), a gram
 // (one to five of its plain characters at fixed places in a window of five
 // without '*') or a far pair (two plain characters farther apart, with only '@'

@@ -275,7 +275,8 @@ TEST(Tally, NewAnswersAreTriedAgainstFewPatterns) {
 
 // Many patterns over a small alphabet, with their plain characters at the ends,
 // in the middle, next to '@' and '*', or none at all: every answer lands where
-// the plain walk of the list puts it, whatever anchor its patterns went under.
+// the plain walk of the list puts it, whatever anchor its patterns went under,
+// before and after a question has too many patterns to try each in turn.
 TEST(Tally, AnchoredPatternsKeepTheFirstMatch) {
     std::mt19937 random(7);
     const std::string alphabet = "abAB@c";
@@ -301,6 +302,8 @@ TEST(Tally, AnchoredPatternsKeepTheFirstMatch) {
         }
         EXPECT_GT(tally->answer_index[question].pattern_count, 10u) << question;
     }
+    // Past the few that are tried in turn: filed under anchors.
+    EXPECT_NE(tally->answer_index[3].anchor_filter, nullptr);
 }
 
 } // namespace
