@@ -589,8 +589,9 @@ struct PatternSearch {
     bool known;
 };
 
-bool pattern_matches(PatternSearch& search, const PatternEntry& pattern) {
-    if (!pattern_fits(pattern, search.answer)) return false;
+// The pattern fits the answer's length and ends (pattern_fits, checked inline by
+// the callers: it rules most patterns out).
+bool fitting_pattern_matches(PatternSearch& search, const PatternEntry& pattern) {
     if ((pattern.pairs | pattern.characters) != 0 && !search.known) {
         search.pairs = answer_pairs(search.answer.text(), search.answer.length);
         search.characters = answer_characters(search.answer.text(), search.answer.length);
@@ -609,7 +610,9 @@ void walk_bucket(PatternSearch& search, PatternBucket* bucket) {
     bucket->walked = search.index.lookups;
     for (std::uint32_t i = 0; i < bucket->count && bucket->numbers[i] < search.first; ++i) {
         std::uint32_t number = bucket->numbers[i];
-        if (pattern_matches(search, search.index.patterns[number])) search.first = number;
+        const PatternEntry& pattern = search.index.patterns[number];
+        if (pattern_fits(pattern, search.answer) && fitting_pattern_matches(search, pattern))
+            search.first = number;
     }
 }
 
@@ -668,7 +671,8 @@ AnswerTally* first_pattern_match(AnswerIndex& index, AnswerWords& answer) {
     PatternSearch search{index, answer, UINT32_MAX, 0, 0, false};
     if (index.pattern_count <= linear_pattern_limit) {
         for (std::uint32_t number = 0; number < index.pattern_count; ++number)
-            if (pattern_matches(search, index.patterns[number])) {
+            if (pattern_fits(index.patterns[number], answer) &&
+                fitting_pattern_matches(search, index.patterns[number])) {
                 search.first = number;
                 break;
             }
