@@ -61,13 +61,12 @@ struct PatternBucket {
 // and every answer that a pattern matched. Entries are only appended, so a first
 // match never changes. An answer not in the table equals no entry's text, so only
 // the pattern entries can match it: up to 32 of them are tried in turn. Past that
-// each pattern lies in one bucket, under one of
-// its anchors: its first or last character, its length (without '*'), a gram
-// (one to five of its plain characters at fixed places in a window of five
-// without '*') or a far pair (two plain characters farther apart, with only '@'
-// between), whichever bucket held the fewest patterns when it came. A new
-// answer walks only the buckets of its own characters, length and grams, each in
-// pattern order, and of the patterns tried keeps the earliest that matches.
+// each lies in one bucket, under one of its anchors: its first or last character,
+// its length (without '*'), a gram (one to five of its plain characters at fixed
+// places in a window of five without '*') or a far pair (two plain characters
+// farther apart, with only '@' between), whichever bucket held the fewest patterns
+// when it came. A new answer walks only the buckets of its own characters, length,
+// grams and pairs, each in pattern order, and keeps the earliest match.
 struct AnswerIndex {
     PointerTable resolved; // case-folded text -> its first matching entry
     PatternEntry* patterns;
