@@ -442,7 +442,10 @@ using VisitQueue = std::priority_queue<TimedVisit, std::vector<TimedVisit>, std:
 
 void join_user(Board& board, std::unordered_set<std::string>& taken, int step, VisitQueue& queue) {
     std::string id = make_user_id(board.rng);
-    if (!taken.insert(id).second) id += "." + std::to_string(step);
+    if (!taken.insert(id).second) {
+        id.push_back('.');
+        id += std::to_string(step);
+    }
     if (id.size() >= sizeof(User::id)) {
         std::fprintf(stderr, "make_board: too many users for their IDs\n");
         std::exit(1);
