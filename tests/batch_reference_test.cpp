@@ -184,6 +184,7 @@ TEST(BatchReference, LargeFiles) {
     std::mt19937 random(11);
     const char* const answers[] = {"yes", "Y", "no", "n*", "pizza", "PIZZA", "a@", "", "x\ty"};
     const char* const ends[] = {"\n", "\r\n", "\r\r\n"};
+    const char* const codes[] = {"M P", "F F", "F P", "M F"};
     for (bool everywhere : {true, false}) {
         std::string bytes;
         while (bytes.size() < 2 * backward_block_size + 5000) {
@@ -191,8 +192,8 @@ TEST(BatchReference, LargeFiles) {
             std::string user = "U" + std::to_string(random() % 300);
             int questions = 1 + static_cast<int>(random() % 4);
             for (int q = 1; q <= questions; ++q) {
-                std::string line = response(name, q, user, random() % 2 ? "M P" : "F F",
-                                            answers[random() % 9], "");
+                std::string line =
+                    response(name, q, user, codes[random() % 4], answers[random() % 9], "");
                 switch (everywhere ? random() % 40 : 9) {
                 case 0:
                     line.insert(20, 1, '\t');
