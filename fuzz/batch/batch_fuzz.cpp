@@ -49,7 +49,7 @@ void check_against_reference(const ReferenceTally& templates, const std::string&
 
 // Runs generate_report's steps with the check after the tally is built; a tally
 // that a bad line ended is checked too. The reference's records are gone before
-// the road ends, which releases whatever the road allocated.
+// end_road, which releases whatever the run allocated.
 int run_checked_report(const std::string& responses) {
     ReferenceTally templates;
     noted_templates = &templates;
