@@ -98,6 +98,10 @@ make_board "$work/killed"
 awk 'BEGIN { for (i = 0; i < 300000; i++)
     printf "FOOD    %02d USER%-25d M P distinct answer number %d\r\n", 1 + i % 20, i, i }' \
     >"$work/killed/qorprsps.txt"
+# A whole report of this board, for a kill that came after the new file was in
+# place (the program may be between the rename and its exit).
+cp -a "$work/killed" "$work/whole"
+(cd "$work/whole" && "$binary" -R </dev/null >/dev/null 2>&1)
 printf 'previous\r\n' >"$work/killed/QORPLRPT.TXT"
 
 # In the namespace: copies the board onto a tmpfs at $work/mnt, kills runs there
@@ -125,7 +129,9 @@ unshare -m --propagation private bash -c "$(declare -f killed_run); killed_run \
     "$work/killed"
 if [ "$(cat "$work/caught")" = 1 ]; then
     grep -q '^\.' "$work/listing" && fail "killed while writing: left $(cat "$work/listing")"
-    [ "$(cat "$work/after")" = $'previous\r' ] || fail "killed: the report changed"
+    [ "$(cat "$work/after")" = $'previous\r' ] ||
+        [ "$(stat -c %s "$work/after")" = "$(stat -c %s "$work/whole/QORPLRPT.TXT")" ] ||
+        fail "killed: the report is neither the previous one nor a whole one"
 else
     echo "NOTE: the run always ended before it could be killed while writing"
 fi
