@@ -11,6 +11,9 @@
 
 #include "platform/exit_status.h"
 #include "platform/screen.h"
+#include "report/backward_file.h"
+#include "report/line_buffer.h"
+#include "report/response_line_scanner.h"
 #include "report/tally.h"
 #include "support/exit_capture.h"
 #include "support/program_lifetime.h"
