@@ -6,6 +6,7 @@
 #include "report/backward_file.h"
 #include "report/line_buffer.h"
 #include "report/response_line_scanner.h"
+#include "report/response_rules.h"
 #include "report/status_windows.h"
 #include "report/tally.h"
 #include "report/word_bytes.h"
@@ -26,86 +27,6 @@ void count_given_answers() {
     if (counter != nullptr) finish_answer_counter(counter);
 }
 
-// The questionnaire and user of the last line that got past the line checks, and
-// whether that user was already counted: the lines of one visit come together,
-// and only a user's line of question 1 makes the user counted.
-struct LastUser {
-    char name[8];
-    char user_id[29];
-    std::size_t user_id_length;
-    QuestionnaireTally* tally; // null: none yet
-    bool counted;
-    // When that line had the usual layout: its columns 0 to 7 and 11 to 43 (a
-    // line that repeats them is of the same user, with its fields in the same
-    // places) and the offset just past its fourth field; else usual_rest is 0.
-    std::uint64_t columns[6];
-    std::ptrdiff_t usual_rest;
-};
-LastUser last_user;
-
-// Columns 0 to 7 and 11 to 43 of a line of at least 44 characters.
-void load_columns(const char* line, std::uint64_t (&columns)[6]) {
-    columns[0] = load_word(line);
-    columns[1] = load_word(line + 11);
-    columns[2] = load_word(line + 19);
-    columns[3] = load_word(line + 27);
-    columns[4] = load_word(line + 35);
-    columns[5] = load_word(line + 36);
-}
-
-// A line of the last user's visit laid out as its line before: its fields are
-// found as the scanner would find them, without scanning.
-bool repeats_last_user(const char* line, std::size_t length, FieldsInLine& fields,
-                       const char*& rest) {
-    if (last_user.usual_rest == 0 || length < 44 || !usual_number(line)) return false;
-    std::uint64_t columns[6];
-    load_columns(line, columns);
-    std::uint64_t differ = 0;
-    for (int k = 0; k < 6; ++k) differ |= columns[k] ^ last_user.columns[k];
-    if (differ != 0) return false;
-    fields.number = (line[8] - '0') * 10 + (line[9] - '0');
-    fields.user_id = line + 11;
-    fields.user_id_length = last_user.user_id_length;
-    fields.fourth = line[last_user.usual_rest - 1];
-    rest = line + last_user.usual_rest;
-    return true;
-}
-
-bool same_as_last_user(const char* line, const FieldsInLine& fields) {
-    return last_user.tally != nullptr && fields.user_id_length == last_user.user_id_length &&
-           std::memcmp(line, last_user.name, 8) == 0 &&
-           std::memcmp(fields.user_id, last_user.user_id, fields.user_id_length) == 0;
-}
-
-void remember_user(const char* line, const FieldsInLine& fields, const char* rest,
-                   QuestionnaireTally* tally, bool counted) {
-    std::memcpy(last_user.name, line, 8);
-    std::memcpy(last_user.user_id, fields.user_id, fields.user_id_length);
-    last_user.user_id_length = fields.user_id_length;
-    last_user.tally = tally;
-    last_user.counted = counted;
-    last_user.usual_rest = fields.usual ? rest - line : 0;
-    if (fields.usual) load_columns(line, last_user.columns);
-}
-
-// The questionnaire of the last line looked up: lines of one questionnaire come
-// in runs.
-struct LastQuestionnaire {
-    std::uint64_t name;        // the line's first eight bytes
-    QuestionnaireTally* tally; // null: none yet
-};
-LastQuestionnaire last_questionnaire;
-
-QuestionnaireTally* questionnaire_of(const char* line) {
-    std::uint64_t name = load_word(line);
-    if (last_questionnaire.tally != nullptr && last_questionnaire.name == name)
-        return last_questionnaire.tally;
-    char text[9] = {};
-    std::memcpy(text, line, 8);
-    last_questionnaire = {name, find_or_add_questionnaire(text)};
-    return last_questionnaire.tally;
-}
-
 // Counts the answer of a line whose user is not counted yet.
 void count_answer(const char* line, std::size_t length, FieldsInLine& fields, const char* rest,
                   QuestionnaireTally* tally) {
@@ -122,10 +43,7 @@ void count_answer(const char* line, std::size_t length, FieldsInLine& fields, co
                     payment == 'P');
     else
         tally_answer(tally, question, answer, answer_length, sex != 'F', payment == 'P');
-    if (question == 0) {
-        add_seen_user(tally, fields.user_id, fields.user_id_length);
-        last_user.counted = true;
-    }
+    note_answer_counted(tally, fields);
 }
 
 // Checks and counts a line that does not repeat the last user's line.
@@ -139,17 +57,8 @@ void count_answer(const char* line, std::size_t length, FieldsInLine& fields, co
     }
     // The line is sound with four fields or five: an already counted user's
     // line is passed over without looking for the fifth.
-    QuestionnaireTally* tally;
-    if (same_as_last_user(line, fields)) {
-        if (last_user.counted) return;
-        tally = last_user.tally;
-    } else {
-        tally = questionnaire_of(line);
-        bool counted = user_seen(tally, fields.user_id, fields.user_id_length);
-        remember_user(line, fields, rest, tally, counted);
-        if (counted) return;
-    }
-    count_answer(line, length, fields, rest, tally);
+    QuestionnaireTally* tally = questionnaire_to_count(line, fields, rest);
+    if (tally != nullptr) count_answer(line, length, fields, rest, tally);
 }
 
 // The line holds no NUL or CR and its tabs are expanded; length is at most 254.
@@ -165,7 +74,8 @@ void count_response_line(const char* line, std::size_t length, bool control_free
     const char* rest;
     if (repeats_last_user(line, length, fields, rest) && fields.number >= 1 &&
         fields.number <= 20) {
-        if (!last_user.counted) count_answer(line, length, fields, rest, last_user.tally);
+        QuestionnaireTally* tally = last_user_to_count();
+        if (tally != nullptr) count_answer(line, length, fields, rest, tally);
         return;
     }
     count_other_line(line, length);
@@ -225,8 +135,7 @@ bool count_previous_line(BackwardFile& file) {
 
 void read_responses() {
     force_new_answers = false;
-    last_user = LastUser{};
-    last_questionnaire = LastQuestionnaire{};
+    forget_last_user();
     BackwardFile file = open_backwards("qorprsps.txt");
     file.before_error = count_given_answers;
     // A file of one block is counted before a thread would have started.

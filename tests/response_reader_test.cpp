@@ -14,6 +14,7 @@
 #include "report/backward_file.h"
 #include "report/line_buffer.h"
 #include "report/response_line_scanner.h"
+#include "report/response_rules.h"
 #include "report/tally.h"
 #include "support/exit_capture.h"
 #include "support/program_lifetime.h"
@@ -292,7 +293,7 @@ void count_line_by_line(const std::string& bytes) {
         ++entry->total;
         entry->male += sex != 'F';
         entry->paid += payment == 'P';
-        if (f.number == 1) add_seen_user(tally, f.user_id);
+        mark_user_if_question_1(tally, f.number, f.user_id, std::strlen(f.user_id));
     }
 }
 

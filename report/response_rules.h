@@ -1,0 +1,41 @@
+// Who is counted: only the latest response of each user to each questionnaire,
+// the file being read newest line first, and the rule that marks a user counted.
+#pragma once
+
+#include <cstddef>
+
+#include "report/response_line_scanner.h"
+#include "report/tally.h"
+
+// Question 1 marks the user: once a user's line of question 1 is counted, that
+// user is counted in the questionnaire and every older line of theirs there is
+// passed over. True when the line marked its user. The reader and the tests'
+// line-by-line count both apply the rule through this function.
+inline bool mark_user_if_question_1(QuestionnaireTally* tally, int number, const char* user_id,
+                                    std::size_t length) {
+    if (number != 1) return false;
+    add_seen_user(tally, user_id, length);
+    return true;
+}
+
+// Forgets the lines of an earlier read of the file.
+void forget_last_user();
+
+// A line of the last user's visit laid out as its line before: its fields are
+// found as the scanner would find them, without scanning.
+bool repeats_last_user(const char* line, std::size_t length, FieldsInLine& fields,
+                       const char*& rest);
+
+// The questionnaire that the answer of a line repeating the last user's counts
+// in, or null when that user is already counted there.
+QuestionnaireTally* last_user_to_count();
+
+// The questionnaire that the answer of a sound line (four fields found, rest
+// just past the fourth) counts in, or null when its user is already counted
+// there and the line is passed over. The line's user becomes the last user.
+QuestionnaireTally* questionnaire_to_count(const char* line, const FieldsInLine& fields,
+                                           const char* rest);
+
+// After a line's answer is counted: the rule of question 1, on the user and on
+// the last user's cache.
+void note_answer_counted(QuestionnaireTally* tally, const FieldsInLine& fields);
