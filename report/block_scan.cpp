@@ -1,21 +1,19 @@
 // The scan of one block of the responses file, made once when the block is
 // read (on the prefetch thread when there is one): the offsets of its line feeds,
-// and two flags. With them the counting walks a block's lines by its list of line
-// feeds instead of searching for each, takes a line of a plain block where it
-// stands instead of copying and cleaning it, and, in a control-free block, puts
-// the progress text into its cells without looking at its bytes.
+// and whether the block is plain. With them the counting walks a block's lines by
+// its list of line feeds instead of searching for each, and takes a line of a
+// plain block where it stands instead of copying and cleaning it.
 //
 // Why so: the scan looks at every byte of the file, so it goes sixteen bytes at a
-// time (SSE2) and runs on the reading thread, beside the copying; on the 100 MB
-// bench board that thread takes 178 of the run's 1 015 million instructions, and
-// the checks it saves the main thread would cost more there.
+// time (SSE2) and runs on the reading thread beside the copying, off the main
+// thread, which checks every line (on the 100 MB bench board the reading thread
+// takes 178 of the run's 1 015 million instructions, the main thread 487).
 //
 // Invariants: line_feeds lists every line feed of the block in ascending order;
 // plain is false whenever a byte is a NUL or a tab or a CR not followed by a line
-// feed (a CR as the block's last byte included); control_free implies plain.
-// The chunk loop and the byte loop must agree on every input: a chunk taken whole
-// never ends on an undecided CR (the reader's tests move a CR across every
-// position of a chunk).
+// feed (a CR as the block's last byte included). The chunk loop and the byte loop
+// must agree on every input: a chunk taken whole never ends on an undecided CR
+// (the reader's tests move a CR across every position of a chunk).
 #include "report/block_scan.h"
 
 #include <bit>
@@ -29,16 +27,14 @@ namespace {
 // What scan_block has found so far.
 struct BlockScan {
     std::int64_t line_feeds;
-    bool changes;  // a NUL, a tab, or a CR not followed by a line feed
-    bool controls; // a byte below 14 but line feeds and CRs
-    bool cr_last;  // the last byte scanned was a CR
+    bool changes; // a NUL, a tab, or a CR not followed by a line feed
+    bool cr_last; // the last byte scanned was a CR
 };
 
 void scan_bytes(FileBlock& block, std::int64_t from, std::int64_t to, BlockScan& scan) {
     for (std::int64_t i = from; i < to; ++i) {
         char c = block.data[i];
         scan.changes |= c == 0 || c == '\t' || (scan.cr_last && c != '\n');
-        scan.controls |= c >= 0 && c < 14 && c != '\n' && c != '\r';
         scan.cr_last = c == '\r';
         if (c == '\n') block.line_feeds[scan.line_feeds++] = static_cast<std::int32_t>(i);
     }
@@ -88,5 +84,4 @@ void scan_block(FileBlock& block) {
     scan_bytes(block, scan_chunks(block, scan), block.length, scan);
     block.line_feed_count = scan.line_feeds;
     block.plain = !scan.changes && !scan.cr_last;
-    block.control_free = block.plain && !scan.controls;
 }

@@ -4,7 +4,6 @@
 
 #include "report/block_prefetch.h"
 
-// Finds the block's line feeds, whether any line lying whole in it needs a
-// change but its final CR (a CR as last byte counts as one), and whether it holds
-// a control character.
+// Finds the block's line feeds and whether any line lying whole in it needs a
+// change but its final CR (a CR as last byte counts as one).
 void scan_block(FileBlock& block);

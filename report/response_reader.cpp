@@ -62,14 +62,10 @@ void count_answer(const char* line, std::size_t length, FieldsInLine& fields, co
 }
 
 // The line holds no NUL or CR and its tabs are expanded; length is at most 254.
-// A control-free line holds no byte below 14.
-void count_response_line(const char* line, std::size_t length, bool control_free) {
+void count_response_line(const char* line, std::size_t length) {
     if (length <= 8) return;
     // After "Reading ": the line's first 11 characters.
-    if (control_free && length >= 11)
-        show_plain_progress(line);
-    else
-        show_progress(line, length < 11 ? length : 11);
+    show_progress(line, length < 11 ? length : 11);
     FieldsInLine fields;
     const char* rest;
     if (repeats_last_user(line, length, fields, rest) && fields.number >= 1 &&
@@ -111,7 +107,7 @@ void count_block_lines(BackwardFile& file) {
         auto size = static_cast<std::size_t>(end - start);
         if (size > 0 && data[size - 1] == '\r') --size;
         if (size >= line_buffer_size || !(block.plain || is_plain(data, size))) return false;
-        count_response_line(data, size, block.control_free);
+        count_response_line(data, size);
         return true;
     };
     for (; below > 0 && count_whole_line(block.line_feeds[below - 1] + 1); --below)
@@ -127,7 +123,7 @@ void count_block_lines(BackwardFile& file) {
 bool count_previous_line(BackwardFile& file) {
     if (!read_line_backwards(line_buffer, line_buffer_size, file)) return false;
     if (std::strchr(line_buffer, '\t') != nullptr) expand_tabs(line_buffer, line_buffer_size);
-    count_response_line(line_buffer, std::strlen(line_buffer), false);
+    count_response_line(line_buffer, std::strlen(line_buffer));
     return true;
 }
 

@@ -114,23 +114,7 @@ void end_plain_progress(std::size_t length) {
     screen_printf("%s", copy);
 }
 
-} // namespace
-
-// Just after "Reading " in the window; a shorter text leaves the end of the
-// previous one standing.
-void show_progress(const char* text) {
-    show_progress(text, std::strlen(text));
-}
-
-// Called for every line read, so the usual text takes the shortest way: its 11
-// characters as two overlapping runs of eight.
-void show_progress(const char* text, std::size_t length) {
-    if (length == progress_width && !has_low_byte(text) && !has_low_byte(text + 3))
-        show_plain_progress(text);
-    else
-        show_other_progress(text, length);
-}
-
+// The common text: its 11 characters as two overlapping runs of eight cells.
 void show_plain_progress(const char* text) {
     if (!prints_plainly(progress_width)) {
         show_other_progress(text, progress_width);
@@ -141,6 +125,15 @@ void show_plain_progress(const char* text) {
     put_cells<8>(cell, text, attribute);
     put_cells<8>(cell + 6, text + 3, attribute);
     end_plain_progress(progress_width);
+}
+
+} // namespace
+
+void show_progress(const char* text, std::size_t length) {
+    if (length == progress_width && !has_low_byte(text) && !has_low_byte(text + 3))
+        show_plain_progress(text);
+    else
+        show_other_progress(text, length);
 }
 
 void show_generating_window() {
