@@ -70,8 +70,8 @@ void count_response_line(const char* line, std::size_t length) {
     const char* rest;
     if (repeats_last_user(line, length, fields, rest) && fields.number >= 1 &&
         fields.number <= 20) {
-        QuestionnaireTally* tally = last_user_to_count();
-        if (tally != nullptr) count_answer(line, length, fields, rest, tally);
+        if (!last_user_counted())
+            count_answer(line, length, fields, rest, last_user_questionnaire());
         return;
     }
     count_other_line(line, length);

@@ -26,9 +26,10 @@ void forget_last_user();
 bool repeats_last_user(const char* line, std::size_t length, FieldsInLine& fields,
                        const char*& rest);
 
-// The questionnaire that the answer of a line repeating the last user's counts
-// in, or null when that user is already counted there.
-QuestionnaireTally* last_user_to_count();
+// Whether the last user is already counted in the last line's questionnaire,
+// and that questionnaire: where a line repeating the last user's counts.
+bool last_user_counted();
+QuestionnaireTally* last_user_questionnaire();
 
 // The questionnaire that the answer of a sound line (four fields found, rest
 // just past the fourth) counts in, or null when its user is already counted

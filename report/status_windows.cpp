@@ -29,13 +29,27 @@ namespace {
 constexpr int progress_column = 38;
 constexpr int progress_row = 10;
 
-// The usual progress text: the first 11 characters of a line.
+// The common progress text: the first 11 characters of a line.
 constexpr std::size_t progress_width = 11;
 
 // True when one of the eight bytes at the text is below 14; may also fire on a
 // byte just above a low one.
 bool has_low_byte(const char* at) {
     return bytes_below(load_word(at), 14) != 0;
+}
+
+// True when one of the 11 characters of a common-width text is below 14, so that
+// it may be a control character. Checked for every line read: with SSE2 all 11
+// in one compare, exactly.
+bool has_low_byte_in_width(const char* text) {
+#if defined(__SSE2__)
+    __m128i bytes = _mm_set_epi64x(static_cast<long long>(load_word(text + 3)),
+                                   static_cast<long long>(load_word(text)));
+    __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(13)), bytes);
+    return _mm_movemask_epi8(low) != 0;
+#else
+    return has_low_byte(text) || has_low_byte(text + 3);
+#endif
 }
 
 // True when printing the text would act on a control character.
@@ -130,7 +144,7 @@ void show_plain_progress(const char* text) {
 } // namespace
 
 void show_progress(const char* text, std::size_t length) {
-    if (length == progress_width && !has_low_byte(text) && !has_low_byte(text + 3))
+    if (length == progress_width && !has_low_byte_in_width(text))
         show_plain_progress(text);
     else
         show_other_progress(text, length);
