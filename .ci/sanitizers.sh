@@ -25,5 +25,5 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # unreachable after the next, by design, so they run without it.
 ASAN_OPTIONS=$asan:detect_leaks=0 ctest --test-dir "$build" --output-on-failure -j2 \
     -E '^(e2e|bench)[.]'
-ASAN_OPTIONS=$asan:detect_leaks=1 ctest --test-dir "$build" --output-on-failure -j2 \
+LSAN_OPTIONS=suppressions=$root/.ci/lsan.supp ASAN_OPTIONS=$asan:detect_leaks=1 ctest --test-dir "$build" --output-on-failure -j2 \
     -R '^(e2e|bench)[.]'

@@ -525,19 +525,127 @@ std::string summary(const Board& board, double size_mb, uint64_t seed, const Out
     return text;
 }
 
+// Hostile boards: the lines a few users with many accounts could write to slow
+// the tally down, each with an ordinary twin of the same line count and line
+// lengths. Every line is question 1 of FAVFOOD by a user of its own, so that
+// every line is counted.
+struct HostileKind {
+    const char* name;
+    int lines;
+};
+
+constexpr HostileKind hostile_kinds[] = {
+    {"answers", 300000}, // answers that differ only in bit 5 of their bytes
+    {"users", 80000},    // user-IDs that differ only in bit 5 or letter case
+    {"patterns", 80000}, // answers like "*q@r@s@t*", each a pattern for later ones
+    {"mixed", 105000},   // ordinary answers with one pattern answer in 21
+};
+
+const HostileKind* find_hostile_kind(const char* name) {
+    for (const HostileKind& kind : hostile_kinds)
+        if (std::strcmp(kind.name, name) == 0) return &kind;
+    return nullptr;
+}
+
+// The text with bit 5 of its byte at place k flipped where bit k of bits is set.
+std::string flip_bits(std::string text, uint32_t bits) {
+    for (size_t k = 0; k < text.size() && k < 32; ++k)
+        if (bits >> k & 1) text[k] = static_cast<char>(text[k] ^ 0x20);
+    return text;
+}
+
+std::string random_letters(Rng& rng, size_t length) {
+    std::string text;
+    for (size_t k = 0; k < length; ++k) text += static_cast<char>('a' + rng.below(26));
+    return text;
+}
+
+// The i-th of the distinct patterns "*q@r@s@t*", in a scrambled order.
+std::string pattern_answer(uint32_t i) {
+    uint32_t n = static_cast<uint32_t>((static_cast<uint64_t>(i) * 7919) % (26 * 26 * 26 * 26));
+    std::string text = "*q@r@s@t*";
+    for (int k = 0; k < 4; ++k, n /= 26) text[1 + 2 * k] = static_cast<char>('a' + n % 26);
+    return text;
+}
+
+struct HostileLine {
+    std::string user_id;
+    std::string answer;
+};
+
+// Line i of the board: hostile or its ordinary twin.
+HostileLine hostile_line(Rng& rng, const HostileKind& kind, int i, bool hostile) {
+    auto n = static_cast<uint32_t>(i);
+    char id[16];
+    std::snprintf(id, sizeof id, "U%07d", i);
+    // Bytes that differ from their bit-5 partners: [{ \| ]} ^~ and letters.
+    static const std::string colliding = "[\\]^[\\]^[\\]^[\\]^[\\]^";
+    static const std::string case_variant = "SysOp[\\]^SysOp[\\]^Ab";
+    std::string_view name = kind.name;
+    if (name == "answers") return {id, hostile ? flip_bits(colliding, n) : random_letters(rng, 20)};
+    if (name == "users")
+        return {hostile ? flip_bits(case_variant, n) : random_letters(rng, 20), "yes"};
+    if (name == "patterns") return {id, hostile ? pattern_answer(n) : random_letters(rng, 9)};
+    if (hostile && i % 21 == 0) return {id, pattern_answer(n / 21)};
+    return {id, random_letters(rng, 9)};
+}
+
+int make_hostile_board(const std::string& dir, const HostileKind& kind, bool hostile,
+                       uint64_t seed) {
+    std::remove((dir + "/" + board_summary_name).c_str());
+    std::remove((dir + "/QORPLRPT.TXT").c_str());
+    write_file(dir + "/qorpolls.mcv", polls_message_file());
+    write_file(dir + "/QORPLRPT.SPC", template_file());
+    Rng rng{mix(seed, 0x4057)};
+    std::string text;
+    long male = 0, paid = 0;
+    for (int i = 0; i < kind.lines; ++i) {
+        HostileLine line = hostile_line(rng, kind, i, hostile);
+        char sex = rng.chance(0.75) ? 'M' : 'F';
+        char pay = rng.chance(0.3) ? 'P' : 'F';
+        male += sex != 'F';
+        paid += pay == 'P';
+        char buffer[160];
+        int n = std::snprintf(buffer, sizeof buffer, "%-8s%02d %-30s%c %c %s\r\n", "FAVFOOD", 1,
+                              line.user_id.c_str(), sex, pay, line.answer.c_str());
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    write_file(dir + "/qorprsps.txt", text);
+    char summary[256];
+    std::snprintf(summary, sizeof summary,
+                  "version %d\nhostile %s\nordinary %d\nseed %" PRIu64 "\nbytes %zu\nlines %d\n"
+                  "expect FAVFOOD 1 %d %ld %ld\n",
+                  board_format_version, kind.name, hostile ? 0 : 1, seed, text.size(), kind.lines,
+                  kind.lines, male, paid);
+    write_file(dir + "/" + board_summary_name, summary);
+    return 0;
+}
+
 int usage() {
     std::fprintf(stderr,
                  "usage: make_board DIR SIZE_MB [--seed N]\n"
+                 "       make_board DIR --hostile|--ordinary KIND [--seed N]\n"
                  "  writes qorpolls.mcv, QORPLRPT.SPC, qorprsps.txt (SIZE_MB x 10^6 bytes)\n"
-                 "  and board.txt into DIR, which must exist\n");
+                 "  and board.txt into DIR, which must exist; KIND is answers, users,\n"
+                 "  patterns or mixed: a hostile board or its ordinary twin\n");
     return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 && !(argc == 5 && std::strcmp(argv[3], "--seed") == 0)) return usage();
+    if (argc != 3 && !(argc == 5 && std::strcmp(argv[3], "--seed") == 0) &&
+        !(argc == 4 || (argc == 6 && std::strcmp(argv[4], "--seed") == 0)))
+        return usage();
     std::string dir = argv[1];
+    bool hostile = std::strcmp(argv[2], "--hostile") == 0;
+    if (argc == 4 || argc == 6) {
+        const HostileKind* kind = find_hostile_kind(argv[3]);
+        if (kind == nullptr || (!hostile && std::strcmp(argv[2], "--ordinary") != 0))
+            return usage();
+        return make_hostile_board(dir, *kind, hostile,
+                                  argc == 6 ? std::strtoull(argv[5], nullptr, 10) : 1);
+    }
     char* end = nullptr;
     double size_mb = std::strtod(argv[2], &end);
     if (*end || !(size_mb > 0)) return usage();

@@ -43,6 +43,7 @@ struct Options {
     double timeout = 900;
     bool check = false;
     bool terminal = false; // also time the report on a pseudo-terminal
+    bool hostile = false;  // time the hostile boards against their ordinary twins
 };
 
 struct RunResult {
@@ -503,13 +504,60 @@ int run_check(const Options& options) {
     return 0;
 }
 
+// The hostile boards of make_board, each with its ordinary twin: the same line
+// count and line lengths, ordinary texts.
+constexpr const char* hostile_kinds[] = {"answers", "users", "patterns", "mixed"};
+
+std::string twin_dir(const Options& options, const char* kind, bool hostile) {
+    return options.data + "/" + (hostile ? "hostile-" : "ordinary-") + kind + "-seed" +
+           std::to_string(options.seed);
+}
+
+void ensure_twin(const Options& options, const std::string& dir, const char* kind, bool hostile) {
+    std::map<std::string, std::string> f = read_summary_fields(dir);
+    if (f["version"] == std::to_string(board_format_version) && f["hostile"] == kind &&
+        f["ordinary"] == (hostile ? "0" : "1") && f["seed"] == std::to_string(options.seed))
+        return;
+    std::printf("generating %s %s board in %s\n", hostile ? "hostile" : "ordinary", kind,
+                dir.c_str());
+    mkdir(dir.c_str(), 0755);
+    RunResult made = run_child({options.make_board, dir, hostile ? "--hostile" : "--ordinary", kind,
+                                "--seed", std::to_string(options.seed)},
+                               dir, dir + "/make_board.log", 3600);
+    if (!made.ok) die("make_board failed for " + dir + " (" + made.failure + ")");
+}
+
+// Times each hostile board and its twin in turns; the hostile one is to take at
+// most three times as long.
+int run_hostile(const Options& options) {
+    std::printf("%-9s %8s %10s  %10s %10s  %7s\n", "board", "lines", "bytes", "hostile", "ordinary",
+                "ratio");
+    bool all_met = true;
+    for (const char* kind : hostile_kinds) {
+        std::string dirs[2] = {twin_dir(options, kind, true), twin_dir(options, kind, false)};
+        std::vector<double> times[2];
+        for (int t = 0; t < 2; ++t) ensure_twin(options, dirs[t], kind, t == 0);
+        for (int i = 0; i < options.runs; ++i)
+            for (int t = 0; t < 2; ++t)
+                times[t].push_back(checked_report_run(options, dirs[t], i == 0).seconds);
+        double ratio = median(times[0]) / median(times[1]);
+        all_met = all_met && ratio <= 3;
+        std::printf("%-9s %8lld %10lld  %8.3f s %8.3f s  %6.2fx  (limit 3) %s\n", kind,
+                    summary_number(dirs[0], "lines"), summary_number(dirs[0], "bytes"),
+                    median(times[0]), median(times[1]), ratio, ratio <= 3 ? "met" : "MISSED");
+    }
+    return all_met ? 0 : 1;
+}
+
 [[noreturn]] void usage() {
     std::fprintf(stderr,
                  "usage: run_bench --qorplrpt PATH --data DIR [--sizes 10,100,1000] [--runs 5]\n"
                  "                 [--large-runs 3] [--seed 1] [--timeout SECONDS] [--check]\n"
-                 "                 [--terminal] [--make-board PATH]\n"
+                 "                 [--terminal] [--hostile] [--make-board PATH]\n"
                  "  --check     one verified report per size (default sizes 1,10), no timing\n"
-                 "  --terminal  also time the report on an 80x25 pseudo-terminal\n");
+                 "  --terminal  also time the report on an 80x25 pseudo-terminal\n"
+                 "  --hostile   time boards written to slow the tally down against ordinary\n"
+                 "              boards of the same size and line count\n");
     std::exit(2);
 }
 
@@ -530,8 +578,10 @@ Options parse_options(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--check" || arg == "--terminal") {
-            (arg == "--check" ? options.check : options.terminal) = true;
+        if (arg == "--check" || arg == "--terminal" || arg == "--hostile") {
+            (arg == "--check"      ? options.check
+             : arg == "--terminal" ? options.terminal
+                                   : options.hostile) = true;
             continue;
         }
         if (i + 1 >= argc) usage();
@@ -577,6 +627,7 @@ int main(int argc, char** argv) {
     sigaddset(&child_signal, SIGCHLD);
     sigprocmask(SIG_BLOCK, &child_signal, nullptr);
     if (options.check) return run_check(options);
+    if (options.hostile) return run_hostile(options);
 
     std::vector<SizeResult> results;
     for (double size_mb : options.sizes) results.push_back(bench_size(options, size_mb));

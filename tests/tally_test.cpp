@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <random>
 #include <string>
@@ -185,6 +186,124 @@ TEST(Tally, IndexedLookupAgreesWithTheListWalk) {
         EXPECT_EQ(std::vector<AnswerTally*>(index.entries, index.entries + index.entry_count),
                   listed);
     }
+}
+
+// How far lookups walk in a table: the mean and the longest distance of its
+// records from the slot where their lookup starts.
+struct ProbeLengths {
+    double mean;
+    std::size_t longest;
+};
+
+ProbeLengths probe_lengths(const PointerTable& table) {
+    std::size_t total = 0, longest = 0, mask = table.capacity - 1;
+    for (std::size_t i = 0; i < table.capacity; ++i) {
+        if (table.slots[i].record == nullptr) continue;
+        std::size_t distance = (i - (table.slots[i].hash & mask)) & mask;
+        total += distance;
+        longest = std::max(longest, distance);
+    }
+    return {static_cast<double>(total) / static_cast<double>(table.size), longest};
+}
+
+// The text with bit 5 of its byte at place k flipped where bit k of bits is set:
+// such texts shared a hash when the hash set bit 5 of every byte.
+std::string flip_bits(std::string text, unsigned bits) {
+    for (std::size_t k = 0; k < text.size() && k < 32; ++k)
+        if ((bits >> k & 1) != 0) text[k] = static_cast<char>(text[k] ^ 0x20);
+    return text;
+}
+
+// Answers of brackets and bars that differ only in bit 5 of some bytes, and
+// user-IDs that differ so or in letter case only: all are different texts to
+// their tables, and lookups stay short (they walked all of them).
+TEST(Tally, TextsThatDifferInBitFiveSpreadOverTheTables) {
+    QuestionnaireTally* tally = find_or_add_questionnaire("HOSTILE ");
+    constexpr unsigned count = 20000;
+    for (unsigned i = 0; i < count; ++i) {
+        std::string answer = flip_bits("[\\]^[\\]^[\\]^[\\]^[\\]^", i);
+        std::string user = flip_bits("SysOp[\\]^SysOp[\\]^Ab", i);
+        tally_answer(tally, 0, answer.data(), answer.size(), true, false);
+        add_seen_user(tally, user.data(), user.size());
+    }
+    EXPECT_EQ(tally->answer_index[0].entry_count, count);
+    EXPECT_EQ(tally->seen_index.size, count);
+    for (unsigned i = 0; i < count; i += 97)
+        EXPECT_TRUE(user_seen(tally, flip_bits("SysOp[\\]^SysOp[\\]^Ab", i).c_str())) << i;
+    for (const PointerTable* table : {&tally->answer_index[0].resolved, &tally->seen_index}) {
+        ProbeLengths probes = probe_lengths(*table);
+        EXPECT_LT(probes.mean, 4.0);
+        EXPECT_LT(probes.longest, 200u);
+    }
+}
+
+// The i-th of the patterns "*q@r@s@t*" with four letters, scrambled.
+std::string gapped_pattern(unsigned i) {
+    unsigned n = i * 7919 % (26 * 26 * 26 * 26);
+    std::string text = "*q@r@s@t*";
+    for (int k = 0; k < 4; ++k, n /= 26) text[1 + 2 * k] = static_cast<char>('a' + n % 26);
+    return text;
+}
+
+std::string random_word(std::mt19937& random, int length) {
+    std::string text;
+    for (int k = 0; k < length; ++k) text += static_cast<char>('a' + random() % 26);
+    return text;
+}
+
+// Answers that are patterns, each a new entry that later answers must be
+// matched against: a new answer is tried against a handful of them, not all.
+TEST(Tally, NewAnswersAreTriedAgainstFewPatterns) {
+    std::mt19937 random(12);
+    QuestionnaireTally* tally = find_or_add_questionnaire("PATTERNS");
+    constexpr unsigned patterns = 20000;
+    for (unsigned i = 0; i < patterns; ++i) {
+        std::string answer = gapped_pattern(i);
+        tally_answer(tally, 0, answer.data(), answer.size(), true, false);
+        // Ordinary answers among many patterns.
+        std::string word = random_word(random, 9);
+        tally_answer(tally, 1, word.data(), word.size(), true, false);
+        if (i % 20 == 0) tally_answer(tally, 1, answer.data(), answer.size(), true, false);
+    }
+    const AnswerIndex& only_patterns = tally->answer_index[0];
+    EXPECT_EQ(only_patterns.pattern_count, patterns);
+    EXPECT_LT(only_patterns.tries, 4 * only_patterns.lookups);
+    const AnswerIndex& mixed = tally->answer_index[1];
+    EXPECT_EQ(mixed.pattern_count, patterns / 20);
+    EXPECT_LT(mixed.tries, mixed.lookups);
+}
+
+// Many patterns over a small alphabet, with their plain characters at the ends,
+// in the middle, next to '@' and '*', or none at all: every answer lands where
+// the plain walk of the list puts it, whatever anchor its patterns went under,
+// before and after a question has too many patterns to try each in turn.
+TEST(Tally, AnchoredPatternsKeepTheFirstMatch) {
+    std::mt19937 random(7);
+    const std::string alphabet = "abAB@c";
+    auto random_text = [&](int longest) {
+        std::string text;
+        int length = static_cast<int>(random() % (longest + 1));
+        for (int i = 0; i < length; ++i)
+            text += random() % 12 == 0 ? '*' : alphabet[random() % alphabet.size()];
+        return text;
+    };
+    QuestionnaireTally* tally = find_or_add_questionnaire("ANCHORS ");
+    for (int question = 0; question < 4; ++question) {
+        force_new_answers = true;
+        for (int i = 0; i < 40 * question; ++i)
+            find_or_add_answer(tally, question, random_text(8).c_str());
+        force_new_answers = false;
+        for (int i = 0; i < 3000; ++i) {
+            std::string answer = random_text(question == 3 ? 20 : 10);
+            AnswerTally* expected = walk_for_answer(tally, question, answer.c_str());
+            AnswerTally* counted = find_or_add_answer(tally, question, answer.c_str());
+            ASSERT_EQ(counted, expected != nullptr ? expected : tally->answer_tail[question])
+                << "question " << question << " answer '" << answer << "'";
+        }
+        EXPECT_GT(tally->answer_index[question].pattern_count, 10u) << question;
+    }
+    // Past the few that are tried in turn: filed under anchors.
+    EXPECT_NE(tally->answer_index[3].anchor_filter, nullptr);
 }
 
 } // namespace

@@ -87,8 +87,9 @@ grep -q pizza "$board/QORPLRPT.TXT" || fail "hard link: no report"
 
 # Killed while the report is written: nothing is left beside it. The run is on a
 # tmpfs in a private mount namespace, where every kernel makes unnamed files;
-# the kill comes when a temporary file shows, in the directory or among the
-# program's open files.
+# the kill comes when the unnamed file shows among the program's open files.
+# (It gets a hidden name only for the instant before the rename; a kill within
+# that instant can leave it, as the README says, so it is not what triggers.)
 if ! unshare -m --propagation private true 2>/dev/null; then
     echo "SKIP: no private mount namespace here; a killed run is not tested"
     finish faults_replace
@@ -104,10 +105,7 @@ printf 'previous\r\n' >"$work/killed/QORPLRPT.TXT"
 killed_run() {
     local board=$work/mnt caught=0 program
     mkdir -p "$board" && mount -t tmpfs -o size=256m tmpfs "$board" && cp -a "$1/." "$board/"
-    writing() {
-        compgen -G "$board/.QORPLRPT.TXT.*" >/dev/null ||
-            ls -l "/proc/$1/fd" 2>/dev/null | grep -qF "$board/"'#'
-    }
+    writing() { ls -l "/proc/$1/fd" 2>/dev/null | grep -qF "$board/"'#'; }
     running() { grep -qs '^State:[[:space:]]*[^Z[:space:]]' "/proc/$1/status"; }
     for _ in 1 2 3 4 5; do
         (cd "$board" && exec "$binary" -R </dev/null >/dev/null 2>&1) &
