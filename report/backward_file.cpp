@@ -18,6 +18,7 @@
 // feed is looked at twice. A read that fails or meets the end of the file early
 // ends the program with "Bad <name> file!".
 #include "report/backward_file.h"
+#include "report/tally_storage.h"
 
 #include <algorithm>
 #include <cstring>

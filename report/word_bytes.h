@@ -32,6 +32,14 @@ inline std::uint64_t fold_word(std::uint64_t word) {
 
 static_assert(std::endian::native == std::endian::little, "words hold bytes in memory order");
 
+// The first min(length, 8) bytes of the data as the low bytes of a word, the rest
+// zero.
+inline std::uint64_t load_partial_word(const char* data, std::size_t length) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, data, length < 8 ? length : 8);
+    return word;
+}
+
 // The last length % 8 bytes of the text as the low bytes of a word, the rest zero.
 inline std::uint64_t tail_word(const char* text, std::size_t length) {
     std::size_t rest = length % 8;

@@ -1,0 +1,138 @@
+#include "report/tally_storage.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <new>
+
+#include "platform/memory.h"
+#include "report/status_windows.h"
+
+thread_local bool exhaustion_throws;
+
+void show_out_of_memory() {
+    show_error_and_exit("      OUT OF MEMORY ERROR!");
+}
+
+namespace {
+
+[[noreturn]] void out_of_memory() {
+    if (exhaustion_throws) throw std::bad_alloc();
+    show_out_of_memory();
+}
+
+} // namespace
+
+void* allocate_or_error(std::size_t size) {
+    void* memory = std::malloc(size == 0 ? 1 : size);
+    if (memory == nullptr) out_of_memory();
+    return memory;
+}
+
+namespace {
+
+void* huge_pages_or_error(std::size_t size) {
+    void* memory = platform::allocate_huge_pages(size);
+    if (memory == nullptr) out_of_memory();
+    return memory;
+}
+
+// A room too large for the storage blocks: in huge pages when it fills one at
+// least (smaller ones would waste address space), else from malloc.
+constexpr std::size_t huge_page_size = 2 << 20;
+
+void* large_room(std::size_t size) {
+    return size >= huge_page_size ? huge_pages_or_error(size) : allocate_or_error(size);
+}
+
+void release_large_room(void* memory, std::size_t size) {
+    if (size >= huge_page_size)
+        platform::release_huge_pages(memory, size);
+    else
+        std::free(memory);
+}
+
+// Records, texts and small tables come from large blocks: records are never
+// released, and one malloc per record would cost more than the record itself.
+// A thread's first block is small, which is all that most runs need; the later
+// ones lie on huge-page bounds, so that they fill with few page faults.
+constexpr std::size_t storage_block_size = huge_page_size;
+constexpr std::size_t first_block_size = storage_block_size / 8;
+// Each thread that adds records has blocks of its own.
+thread_local char* storage_next;
+thread_local std::size_t storage_left;
+thread_local bool first_block_made;
+
+bool from_storage_blocks(std::size_t size) {
+    return size <= first_block_size;
+}
+
+void start_storage_block() {
+    if (!first_block_made) {
+        first_block_made = true;
+        storage_next = static_cast<char*>(allocate_or_error(first_block_size));
+        storage_left = first_block_size;
+        return;
+    }
+    storage_next = static_cast<char*>(huge_pages_or_error(storage_block_size));
+    storage_left = storage_block_size;
+}
+
+// Rooms given back, by size, for the next request of the same size: a table or
+// array that grew leaves its old room to the next one that grows (fresh memory
+// is slow to touch). Sizes are powers of two from 128 bytes on.
+constexpr int smallest_reused_shift = 7;
+constexpr int reused_sizes = 12; // up to first_block_size
+thread_local void* given_back[reused_sizes];
+
+// The index of given_back for rooms of this size, or -1.
+int reuse_index(std::size_t size) {
+    if (!std::has_single_bit(size) || size < (std::size_t{1} << smallest_reused_shift) ||
+        !from_storage_blocks(size))
+        return -1;
+    return std::countr_zero(size) - smallest_reused_shift;
+}
+
+} // namespace
+
+void* zeroed_storage(std::size_t size) {
+    size = (size + 7) & ~std::size_t{7};
+    void* memory;
+    int reuse = reuse_index(size);
+    if (!from_storage_blocks(size)) {
+        memory = large_room(size);
+    } else if (reuse >= 0 && given_back[reuse] != nullptr) {
+        memory = given_back[reuse];
+        std::memcpy(&given_back[reuse], memory, sizeof(void*));
+    } else {
+        if (size > storage_left) start_storage_block();
+        memory = storage_next;
+        storage_next += size;
+        storage_left -= size;
+    }
+    return std::memset(memory, 0, size);
+}
+
+void release_storage(void* memory, std::size_t size) {
+    size = (size + 7) & ~std::size_t{7};
+    int reuse = reuse_index(size);
+    if (!from_storage_blocks(size)) {
+        release_large_room(memory, size);
+    } else if (reuse >= 0) {
+        std::memcpy(memory, &given_back[reuse], sizeof(void*));
+        given_back[reuse] = memory;
+    }
+}
+
+char* stored_copy(const char* text, std::size_t length) {
+    char* copy = static_cast<char*>(zeroed_storage(length + 1));
+    std::memcpy(copy, text, length);
+    return copy;
+}
+
+void reset_tally_storage() {
+    std::fill(std::begin(given_back), std::end(given_back), nullptr);
+    storage_next = nullptr;
+    storage_left = 0;
+    first_block_made = false;
+}
