@@ -1,3 +1,22 @@
+// The index of a question's answer entries: the first entry that matches an
+// answer (its text equal but for ASCII letter case, or, read as a pattern,
+// matching it), found without walking the question's list. One table leads from
+// case-folded texts to their first match: the text of every entry and every
+// answer that a pattern matched. An answer not in it equals no entry's text, so
+// only the pattern entries can match it. Up to 32 of them are tried in list order
+// behind cheap checks (length bounds, first and last plain characters, bit sets
+// of characters and of pairs of neighbours); past 32 each is filed in one bucket
+// under one anchor, and a new answer walks only the buckets of its own features.
+//
+// Why so: a repeated answer, the common case, costs one hash and one probe; on
+// the 100 MB bench board 829 296 lines are counted into 213 618 distinct answers.
+// The buckets keep a board of many patterns (the hostile "patterns" board of
+// bench/README.md) from trying every pattern for every new answer.
+//
+// Invariants: entries are only appended, so a first match never changes and can
+// be remembered; every answer gets the entry that walking the list in order with
+// wildcard_match would give (the tally tests compare the two), and the earliest
+// pattern in list order wins whichever bucket found it.
 #include "report/answer_index.h"
 
 #include <algorithm>

@@ -1,3 +1,16 @@
+// An open-addressing hash table of record pointers with linear probing, at most
+// three quarters full and doubled before it would pass that. Each slot holds the
+// record's hash beside the pointer, so a probe compares hashes and looks at a
+// record only when its hash is the one sought.
+//
+// Why so: every line looks up its user, and every counted answer its entry; a
+// probe that finds the hash in the slot costs one cache line, where a list or a
+// tree would chase pointers. The hashes are the callers' (text_hash.h), keyed
+// afresh for every run, so that no user can aim answers at one chain of slots.
+//
+// Invariants: the capacity is 0 or a power of two; a record is inserted once and
+// never removed (the model only grows), so a probe ends at the first empty slot;
+// a table that grows gives its old slots back to the tally storage.
 #include "report/pointer_table.h"
 
 #include "report/tally_storage.h"

@@ -1,3 +1,20 @@
+// The batch path: "qorprsps.txt" counted into the tally model, newest line
+// first. The file comes from backward_file a block at a time; every line that
+// lies whole in a plain block is counted where it stands (count_block_lines), and
+// the rest are copied and cleaned by the backward reader (count_previous_line).
+// Each line shows its progress, is scanned (response_line_scanner), checked
+// against the rules of who is counted (response_rules), and its answer goes to the
+// answer counter's thread, to the preview's hook, or straight into the model.
+//
+// Why so: on a large file the main thread's work per line is the run's limit, so
+// a line is looked at in place, a repeated user's line costs a few word compares,
+// and looking answers up, the larger half of the work, runs on a thread of its
+// own (bench/README.md has the figures).
+//
+// Invariants: the lines are counted exactly as reading the file line by line
+// with the C library would count them (the tests compare the two on random files
+// with every kind of faulty byte); a bad line or file ends the run only after the
+// answers of the lines before it are counted.
 #include "report/response_reader.h"
 
 #include <cstring>

@@ -1,3 +1,15 @@
+// The tally model: the questionnaires in the order met, for each the users
+// counted and, per question, the answer entries in list order with their counts.
+// This unit keeps the lists and answers the model's questions; the memory comes
+// from tally_storage, the lookups from pointer_table and answer_index.
+//
+// Why so: the lists keep the order in which the report shows entries (template
+// patterns first, then answers as met), while the tables and the index make each
+// lookup cost about one probe whatever the list's length.
+//
+// Invariants: records are only appended; which thread may touch which fields
+// while the answer counter runs is written at QuestionnaireTally (tally.h);
+// reset_tally_model forgets the whole model and the calling thread's storage.
 #include "report/tally.h"
 
 #include <cstring>

@@ -1,3 +1,23 @@
+// Memory for the tally model. Records (questionnaires, users, answer entries),
+// their texts, and the tables and arrays of the indexes come from blocks that
+// each thread takes for itself: a small first block (256 KiB), which is all that
+// most runs need, then 2 MiB blocks on huge-page bounds. Nothing is released one
+// by one: the model only grows. A table or array that grows gives its old room
+// to a free list of that size, on the thread that grew it, for the next one
+// that grows to that size.
+//
+// Why so: one malloc per record would cost more than the record itself, and on
+// the bench machine the first touch of a 4 KiB page costs about 10 us (a 100 MB
+// run took 7 700 page faults in small pages, about 650 with 2 MiB ones; see
+// bench/README.md). Blocks and free lists per thread let the main thread (users,
+// questionnaires) and the counting thread (answers and their index) take memory
+// without a lock.
+//
+// Invariants: memory comes zeroed, 8-byte aligned and rounded up to 8 bytes, so
+// that texts can be read a word at a time up to the word that holds their NUL; a
+// room goes back only to the free list of its own size on the thread that took
+// it; running out ends the program in the error window, or throws std::bad_alloc
+// on a thread that has set exhaustion_throws.
 #include "report/tally_storage.h"
 
 #include <algorithm>
