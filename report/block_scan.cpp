@@ -31,7 +31,9 @@ struct BlockScan {
     bool cr_last; // the last byte scanned was a CR
 };
 
-void scan_bytes(FileBlock& block, std::int64_t from, std::int64_t to, BlockScan& scan) {
+// Out of line: chunks rarely need it, and the chunk loop keeps its registers.
+[[gnu::noinline]] void scan_bytes(FileBlock& block, std::int64_t from, std::int64_t to,
+                                  BlockScan& scan) {
     for (std::int64_t i = from; i < to; ++i) {
         char c = block.data[i];
         scan.changes |= c == 0 || c == '\t' || (scan.cr_last && c != '\n');

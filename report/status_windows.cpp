@@ -39,14 +39,14 @@ bool has_low_byte(const char* at) {
 }
 
 // True when one of the 11 characters of a common-width text is below 14, so that
-// it may be a control character. Checked for every line read: with SSE2 all 11
-// in one compare, exactly.
+// it may be a control character. Checked for every line read: with SSE2, exactly,
+// on the two runs of eight that the cells are made from.
 bool has_low_byte_in_width(const char* text) {
 #if defined(__SSE2__)
-    __m128i bytes = _mm_set_epi64x(static_cast<long long>(load_word(text + 3)),
-                                   static_cast<long long>(load_word(text)));
-    __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(13)), bytes);
-    return _mm_movemask_epi8(low) != 0;
+    __m128i runs = _mm_min_epu8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(text)),
+                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + 3)));
+    __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(runs, _mm_set1_epi8(13)), runs);
+    return (_mm_movemask_epi8(low) & 0xff) != 0;
 #else
     return has_low_byte(text) || has_low_byte(text + 3);
 #endif
