@@ -99,23 +99,6 @@ bool scan_number(const char*& s, const char* end, int& number) {
     return true;
 }
 
-// One bit per byte, bit i for byte i in memory order, from a word with flags in
-// the bytes' high bits.
-std::uint32_t byte_bits(std::uint64_t flags) {
-    return static_cast<std::uint32_t>(((flags >> 7) * 0x0102040810204080ULL) >> 56);
-}
-
-// Flags the bytes of the word that are 33 or more (so no space), exactly.
-std::uint64_t above_blank(std::uint64_t word) {
-    return (((word & 0x7f * byte_ones) + (0x80 - 33) * byte_ones) | word) & 0x80 * byte_ones;
-}
-
-// Flags the bytes of the word that are blanks, exactly.
-std::uint64_t blanks(std::uint64_t word) {
-    std::uint64_t others = word ^ ' ' * byte_ones;
-    return ~(((others & 0x7f * byte_ones) + 0x7f * byte_ones) | others) & 0x80 * byte_ones;
-}
-
 // Checks columns 11 to 43 of a line with at least 44 characters: a user-ID of 1
 // to 29 characters from column 11, blanks up to column 40, the fourth field in
 // column 41 (or, after blanks, in 43). Finds the fields there when they are so.
