@@ -75,9 +75,9 @@ std::int64_t previous_line_feed(BackwardFile& file, std::int64_t end) {
 
 // Appends bytes to the line, CR bytes dropped and NUL bytes as blanks.
 int append_line_bytes(char* line, int copied, int limit, const char* data, std::int64_t size) {
-    std::int64_t room = limit - copied;
+    std::int64_t space = limit - copied;
     if (size <= 0) return copied;
-    if (size <= room && !std::memchr(data, '\r', size) && !std::memchr(data, 0, size)) {
+    if (size <= space && !std::memchr(data, '\r', size) && !std::memchr(data, 0, size)) {
         std::memcpy(line + copied, data, size);
         return copied + static_cast<int>(size);
     }

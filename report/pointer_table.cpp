@@ -24,7 +24,7 @@ void table_place(PointerTable& table, std::uint64_t hash, void* record) {
     table.slots[i] = {hash, record};
 }
 
-// The smaller table's room is given back for the next table that grows to its size.
+// The smaller table's memory is given back for the next table that grows to its size.
 void table_grow(PointerTable& table) {
     PointerTable bigger{};
     bigger.capacity = table.capacity == 0 ? 16 : table.capacity * 2;

@@ -102,7 +102,7 @@ bool scan_number(const char*& s, const char* end, int& number) {
 // Checks columns 11 to 43 of a line with at least 44 characters: a user-ID of 1
 // to 29 characters from column 11, blanks up to column 40, the fourth field in
 // column 41 (or, after blanks, in 43). Finds the fields there when they are so.
-bool check_usual_columns(const char* line, FieldsInLine& fields, const char*& rest) {
+bool check_common_columns(const char* line, FieldsInLine& fields, const char*& rest) {
     // Bit i for column 11 + i, columns 11 to 42.
     std::uint32_t word_bytes = 0, blank_bytes = 0;
     for (int k = 0; k < 4; ++k) {
@@ -133,19 +133,20 @@ bool check_usual_columns(const char* line, FieldsInLine& fields, const char*& re
 
 } // namespace
 
-bool usual_number(const char* line) {
+bool common_number(const char* line) {
     return is_digit(line[8]) && is_digit(line[9]) && line[10] == ' ';
 }
 
 namespace {
 
-// The usual layout, checked with a few word-wide operations: usual_number and
-// columns 11 to 43 as check_usual_columns wants them. Scans as scan_four_fields
+// The common layout, checked with a few word-wide operations: common_number and
+// columns 11 to 43 as check_common_columns wants them. Scans as scan_four_fields
 // and returns true when the line is laid out so; false leaves the line to the
 // exact scanner.
-bool scan_usual_layout(const char* line, const char* end, FieldsInLine& fields, const char*& rest) {
+bool scan_common_layout(const char* line, const char* end, FieldsInLine& fields,
+                        const char*& rest) {
     if constexpr (std::endian::native != std::endian::little) return false;
-    if (end - line < 44 || !usual_number(line) || !check_usual_columns(line, fields, rest))
+    if (end - line < 44 || !common_number(line) || !check_common_columns(line, fields, rest))
         return false;
     fields.number = (line[8] - '0') * 10 + (line[9] - '0');
     return true;
@@ -154,8 +155,8 @@ bool scan_usual_layout(const char* line, const char* end, FieldsInLine& fields, 
 } // namespace
 
 int scan_four_fields(const char* line, const char* end, FieldsInLine& fields, const char*& rest) {
-    fields.usual = scan_usual_layout(line, end, fields, rest);
-    if (fields.usual) return 4;
+    fields.common_layout = scan_common_layout(line, end, fields, rest);
+    if (fields.common_layout) return 4;
     if (line == end) return -1;
     const char* s = end - line > 8 ? line + 8 : end;
     if (skip_spaces(s, end) == end || !scan_number(s, end, fields.number)) return 1;

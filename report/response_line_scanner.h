@@ -24,11 +24,11 @@ struct FieldsInLine {
     std::size_t user_id_length;
     char fourth; // first character of the fourth field
     char fifth;
-    bool usual; // found by scan_usual_layout
+    bool common_layout; // found by scan_common_layout
 };
 
 // Two digits in columns 8 and 9 and a blank in column 10.
-bool usual_number(const char* line);
+bool common_number(const char* line);
 
 // Scans [line, end), which holds no NUL, as "%8c%d%29s%1s" (the fifth field is
 // left to scan_fifth, from rest on): the count of fields converted, or -1 for an

@@ -38,7 +38,7 @@ AnswerCounter* answer_counter;
 // Before a bad file or line ends the run, the answers of the lines before it are
 // counted: memory running out on one of them is then what the run reports, as
 // when counting line by line.
-void count_given_answers() {
+void finish_counting() {
     AnswerCounter* counter = answer_counter;
     answer_counter = nullptr;
     if (counter != nullptr) finish_answer_counter(counter);
@@ -69,7 +69,7 @@ void count_answer(const char* line, std::size_t length, FieldsInLine& fields, co
     const char* rest;
     if (scan_four_fields(line, line + length, fields, rest) != 4 || fields.number < 1 ||
         fields.number > 20) {
-        count_given_answers();
+        finish_counting();
         show_error_and_exit("   Bad QORPRSPS.TXT file!");
     }
     // The line is sound with four fields or five: an already counted user's
@@ -150,7 +150,7 @@ void read_responses() {
     force_new_answers = false;
     forget_last_user();
     BackwardFile file = open_backwards("qorprsps.txt");
-    file.before_error = count_given_answers;
+    file.before_error = finish_counting;
     // A file of one block is counted before a thread would have started.
     answer_counter =
         file.prefetch != nullptr && !counted_answer_hook ? start_answer_counter() : nullptr;
@@ -165,5 +165,5 @@ void read_responses() {
     } closer{file};
     do count_block_lines(file);
     while (count_previous_line(file));
-    count_given_answers();
+    finish_counting();
 }

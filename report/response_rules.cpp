@@ -34,11 +34,11 @@ struct LastUser {
     std::size_t user_id_length;
     QuestionnaireTally* tally; // null: none yet
     bool counted;
-    // When that line had the usual layout: its columns 0 to 7 and 11 to 43 (a
+    // When that line had the common layout: its columns 0 to 7 and 11 to 43 (a
     // line that repeats them is of the same user, with its fields in the same
-    // places) and the offset just past its fourth field; else usual_rest is 0.
+    // places) and the offset just past its fourth field; else common_rest is 0.
     std::uint64_t columns[6];
-    std::ptrdiff_t usual_rest;
+    std::ptrdiff_t common_rest;
 };
 LastUser last_user;
 
@@ -73,8 +73,8 @@ void remember_user(const char* line, const FieldsInLine& fields, const char* res
     last_user.user_id_length = fields.user_id_length;
     last_user.tally = tally;
     last_user.counted = counted;
-    last_user.usual_rest = fields.usual ? rest - line : 0;
-    if (fields.usual) load_columns(line, last_user.columns);
+    last_user.common_rest = fields.common_layout ? rest - line : 0;
+    if (fields.common_layout) load_columns(line, last_user.columns);
 }
 
 QuestionnaireTally* questionnaire_of(const char* line) {
@@ -96,7 +96,7 @@ void forget_last_user() {
 
 bool repeats_last_user(const char* line, std::size_t length, FieldsInLine& fields,
                        const char*& rest) {
-    if (last_user.usual_rest == 0 || length < 44 || !usual_number(line)) return false;
+    if (last_user.common_rest == 0 || length < 44 || !common_number(line)) return false;
     std::uint64_t columns[6];
     load_columns(line, columns);
     std::uint64_t differ = 0;
@@ -105,8 +105,8 @@ bool repeats_last_user(const char* line, std::size_t length, FieldsInLine& field
     fields.number = (line[8] - '0') * 10 + (line[9] - '0');
     fields.user_id = line + 11;
     fields.user_id_length = last_user.user_id_length;
-    fields.fourth = line[last_user.usual_rest - 1];
-    rest = line + last_user.usual_rest;
+    fields.fourth = line[last_user.common_rest - 1];
+    rest = line + last_user.common_rest;
     return true;
 }
 

@@ -110,7 +110,7 @@ void end_plain_progress(std::size_t length) {
     platform::screen_changed();
 }
 
-// Any text but the usual one: written into the cells when that is all printing
+// Any text but the common one: written into the cells when that is all printing
 // would do, else printed.
 [[gnu::noinline]] void show_other_progress(const char* text, std::size_t length) {
     if (prints_plainly(length) && !has_control(text, length)) {

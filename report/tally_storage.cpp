@@ -2,7 +2,7 @@
 // their texts, and the tables and arrays of the indexes come from blocks that
 // each thread takes for itself: a small first block (256 KiB), which is all that
 // most runs need, then 2 MiB blocks on huge-page bounds. Nothing is released one
-// by one: the model only grows. A table or array that grows gives its old room
+// by one: the model only grows. A table or array that grows gives its old memory
 // to a free list of that size, on the thread that grew it, for the next one
 // that grows to that size.
 //
@@ -14,8 +14,8 @@
 // without a lock.
 //
 // Invariants: memory comes zeroed, 8-byte aligned and rounded up to 8 bytes, so
-// that texts can be read a word at a time up to the word that holds their NUL; a
-// room goes back only to the free list of its own size on the thread that took
+// that texts can be read a word at a time up to the word that holds their NUL;
+// memory goes back only to the free list of its own size on the thread that took
 // it; running out ends the program in the error window, or throws std::bad_alloc
 // on a thread that has set exhaustion_throws.
 #include "report/tally_storage.h"
@@ -57,15 +57,15 @@ void* huge_pages_or_error(std::size_t size) {
     return memory;
 }
 
-// A room too large for the storage blocks: in huge pages when it fills one at
+// Memory too large for the storage blocks: in huge pages when it fills one at
 // least (smaller ones would waste address space), else from malloc.
 constexpr std::size_t huge_page_size = 2 << 20;
 
-void* large_room(std::size_t size) {
+void* large_memory(std::size_t size) {
     return size >= huge_page_size ? huge_pages_or_error(size) : allocate_or_error(size);
 }
 
-void release_large_room(void* memory, std::size_t size) {
+void release_large_memory(void* memory, std::size_t size) {
     if (size >= huge_page_size)
         platform::release_huge_pages(memory, size);
     else
@@ -98,14 +98,14 @@ void start_storage_block() {
     storage_left = storage_block_size;
 }
 
-// Rooms given back, by size, for the next request of the same size: a table or
-// array that grew leaves its old room to the next one that grows (fresh memory
-// is slow to touch). Sizes are powers of two from 128 bytes on.
+// Free lists, by size, of memory given back for the next request of that size: a
+// table or array that grew leaves its old memory to the next one that grows
+// (fresh memory is slow to touch). Sizes are powers of two from 128 bytes on.
 constexpr int smallest_reused_shift = 7;
 constexpr int reused_sizes = 12; // up to first_block_size
-thread_local void* given_back[reused_sizes];
+thread_local void* free_lists[reused_sizes];
 
-// The index of given_back for rooms of this size, or -1.
+// The index of free_lists for memory of this size, or -1.
 int reuse_index(std::size_t size) {
     if (!std::has_single_bit(size) || size < (std::size_t{1} << smallest_reused_shift) ||
         !from_storage_blocks(size))
@@ -120,10 +120,10 @@ void* zeroed_storage(std::size_t size) {
     void* memory;
     int reuse = reuse_index(size);
     if (!from_storage_blocks(size)) {
-        memory = large_room(size);
-    } else if (reuse >= 0 && given_back[reuse] != nullptr) {
-        memory = given_back[reuse];
-        std::memcpy(&given_back[reuse], memory, sizeof(void*));
+        memory = large_memory(size);
+    } else if (reuse >= 0 && free_lists[reuse] != nullptr) {
+        memory = free_lists[reuse];
+        std::memcpy(&free_lists[reuse], memory, sizeof(void*));
     } else {
         if (size > storage_left) start_storage_block();
         memory = storage_next;
@@ -137,10 +137,10 @@ void release_storage(void* memory, std::size_t size) {
     size = (size + 7) & ~std::size_t{7};
     int reuse = reuse_index(size);
     if (!from_storage_blocks(size)) {
-        release_large_room(memory, size);
+        release_large_memory(memory, size);
     } else if (reuse >= 0) {
-        std::memcpy(memory, &given_back[reuse], sizeof(void*));
-        given_back[reuse] = memory;
+        std::memcpy(memory, &free_lists[reuse], sizeof(void*));
+        free_lists[reuse] = memory;
     }
 }
 
@@ -151,7 +151,7 @@ char* stored_copy(const char* text, std::size_t length) {
 }
 
 void reset_tally_storage() {
-    std::fill(std::begin(given_back), std::end(given_back), nullptr);
+    std::fill(std::begin(free_lists), std::end(free_lists), nullptr);
     storage_next = nullptr;
     storage_left = 0;
     first_block_made = false;

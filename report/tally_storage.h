@@ -1,5 +1,5 @@
 // Memory for the tally model: records, texts, tables and arrays from large blocks
-// that each thread takes for itself, with a free list per size for the rooms that
+// that each thread takes for itself, with a free list per size for the memory that
 // growing tables and arrays give back.
 #pragma once
 
@@ -14,10 +14,10 @@ void* allocate_or_error(std::size_t size);
 extern thread_local bool exhaustion_throws;
 [[noreturn]] void show_out_of_memory();
 
-// Zeroed memory from the calling thread's storage blocks (a room too large for
+// Zeroed memory from the calling thread's storage blocks (memory too large for
 // them comes from the system), 8-byte aligned, and a size rounded up to 8.
 void* zeroed_storage(std::size_t size);
-// Gives back what zeroed_storage gave for size bytes: a large room goes back to
+// Gives back what zeroed_storage gave for size bytes: large memory goes back to
 // the system, a small one to the free list of its size (or, of another size,
 // stays unused).
 void release_storage(void* memory, std::size_t size);

@@ -175,10 +175,10 @@ std::string random_response_line(std::mt19937& random) {
     return line;
 }
 
-// A line in the usual columns (the scanner's word-wide path), with a few bytes
+// A line in the common columns (the scanner's word-wide path), with a few bytes
 // around the fields changed and sometimes cut short; or, as the lines of one
 // visit, the previous one with one byte changed.
-std::string random_usual_line(std::mt19937& random, const std::string& previous) {
+std::string random_common_line(std::mt19937& random, const std::string& previous) {
     if (previous.size() > 44 && random() % 2) {
         std::string line = previous;
         line[8 + random() % (line.size() - 8)] = " \vAz0\x80"[random() % 6];
@@ -202,7 +202,7 @@ TEST(ScanResponseLine, AgreesWithSscanfOnRandomLines) {
     std::mt19937 random(42);
     std::string line;
     for (int i = 0; i < 400000; ++i) {
-        line = i % 4 == 0 ? random_response_line(random) : random_usual_line(random, line);
+        line = i % 4 == 0 ? random_response_line(random) : random_common_line(random, line);
         ResponseFields got{}, want{};
         int count = scan_response_line(line.c_str(), got);
         ASSERT_EQ(converted(count, got), converted(sscanf_fields(line.c_str(), want), want))
