@@ -3,12 +3,16 @@
 // "qorprsps.txt" of about the requested size, and "board.txt", a summary with
 // the counts that a correct report must show for every question.
 //
-// The board has a fixed population of users and a fixed vocabulary of free-text
-// answers (both drawn from the seed); the size only decides how many years of
-// visits the responses file holds. Every year each user answers each of the
-// questionnaires they follow 1 to 3 times, each time as a block of lines in
-// question order, at a random moment of the year; the file grows in time order,
-// so a smaller board is the beginning of a larger one made with the same seed.
+// Two shapes of board, both with a fixed vocabulary of free-text answers drawn
+// from the seed, and both written in time order, so that a smaller board is the
+// beginning of a larger one made with the same seed:
+// - fixed: a fixed population of users; the size only decides how many years of
+//   visits the responses file holds. Every year each user answers each of the
+//   questionnaires they follow 1 to 3 times, each time as a block of lines in
+//   question order, at a random moment of the year.
+// - growing (--growing): a new user joins for every 12 KB or so of the file and
+//   answers every questionnaire 1 to 3 times soon after, so the population grows
+//   with the file and about half the lines are the newest block of their user.
 
 #include <algorithm>
 #include <cinttypes>
@@ -16,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <queue>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -179,22 +184,27 @@ std::string make_user_id(Rng& rng) {
     return id;
 }
 
+void add_user(Board& board, const std::string& id) {
+    User user{};
+    std::memcpy(user.id, id.c_str(), id.size() + 1);
+    user.sex = board.rng.chance(0.75) ? 'M' : 'F';
+    user.paid = board.rng.chance(0.3);
+    for (int s = 0; s < questionnaire_count; ++s) {
+        if (board.rng.chance(questionnaires[s].followers)) user.follows |= 1u << s;
+    }
+    user.birth_age = 12 + static_cast<int>(board.rng.below(50));
+    user.taste = board.rng.next();
+    board.users.push_back(user);
+}
+
 void make_users(Board& board) {
     std::unordered_set<std::string> taken;
     while (static_cast<int>(board.users.size()) < user_count) {
         std::string id = make_user_id(board.rng);
         if (id.size() >= sizeof(User::id) || !taken.insert(id).second) continue;
-        User user{};
-        std::memcpy(user.id, id.c_str(), id.size() + 1);
-        user.sex = board.rng.chance(0.75) ? 'M' : 'F';
-        user.paid = board.rng.chance(0.3);
-        for (int s = 0; s < questionnaire_count; ++s) {
-            if (board.rng.chance(questionnaires[s].followers)) user.follows |= 1u << s;
-        }
-        user.birth_age = 12 + static_cast<int>(board.rng.below(50));
-        user.taste = board.rng.next();
-        board.users.push_back(user);
+        add_user(board, id);
     }
+    board.latest.assign(static_cast<size_t>(user_count) * questionnaire_count, LatestBlock{});
 }
 
 constexpr const char* adjectives[] = {
@@ -416,6 +426,52 @@ double write_responses(Output& out, Board& board, uint64_t target) {
     }
 }
 
+// Growing boards: user n joins at step n and makes each of their visits (every
+// questionnaire 1 to 3 times) at a random moment of the next visit_window steps.
+// The names run out long before the users do: a name already taken gets the
+// user's number after a dot, which no drawn name holds.
+constexpr int visit_window = 100;
+
+struct TimedVisit {
+    double time;
+    Visit visit;
+    bool operator>(const TimedVisit& other) const { return time > other.time; }
+};
+
+using VisitQueue = std::priority_queue<TimedVisit, std::vector<TimedVisit>, std::greater<>>;
+
+void join_user(Board& board, std::unordered_set<std::string>& taken, int step, VisitQueue& queue) {
+    std::string id = make_user_id(board.rng);
+    if (!taken.insert(id).second) {
+        id.push_back('.');
+        id += std::to_string(step);
+    }
+    if (id.size() >= sizeof(User::id)) {
+        std::fprintf(stderr, "make_board: too many users for their IDs\n");
+        std::exit(1);
+    }
+    add_user(board, id);
+    board.latest.resize(board.users.size() * questionnaire_count);
+    for (int s = 0; s < questionnaire_count; ++s) {
+        int times = 1 + static_cast<int>(board.rng.below(3));
+        for (int t = 0; t < times; ++t)
+            queue.push({step + board.rng.unit() * visit_window, {step, s}});
+    }
+}
+
+// Writes visits in time order until the file holds at least `target` bytes.
+void write_growing_responses(Output& out, Board& board, uint64_t target) {
+    std::unordered_set<std::string> taken;
+    VisitQueue queue;
+    for (int step = 0;; ++step) {
+        join_user(board, taken, step, queue);
+        for (; !queue.empty() && queue.top().time < step + 1; queue.pop()) {
+            if (out.bytes >= target) return;
+            write_block(out, board, queue.top().visit.user, queue.top().visit.slot);
+        }
+    }
+}
+
 void put32(std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
 }
@@ -495,26 +551,34 @@ void write_file(const std::string& path, const std::string& contents) {
 
 // The counts a correct report shows for each question: one line per question
 // with the overall, male and paid totals of the users' newest blocks.
+// A growing board says so in place of the years that a fixed one spans (years < 0).
 std::string summary(const Board& board, double size_mb, uint64_t seed, const Output& out,
                     double years) {
     std::string text;
     char line[160];
     std::snprintf(line, sizeof line,
                   "version %d\nsize_mb %g\nseed %" PRIu64 "\nbytes %" PRIu64 "\nlines %" PRIu64
-                  "\nyears %.2f\nusers %d\nvocabulary %d\n",
-                  board_format_version, size_mb, seed, out.bytes, out.lines, years, user_count,
+                  "\n",
+                  board_format_version, size_mb, seed, out.bytes, out.lines);
+    text += line;
+    if (years < 0) {
+        text += "shape growing\n";
+    } else {
+        std::snprintf(line, sizeof line, "years %.2f\n", years);
+        text += line;
+    }
+    std::snprintf(line, sizeof line, "users %zu\nvocabulary %d\n", board.users.size(),
                   vocabulary_size);
     text += line;
     for (int s = 0; s < questionnaire_count; ++s) {
         for (int q = 1; q <= question_count(s); ++q) {
             long total = 0, male = 0, paid = 0;
-            for (int u = 0; u < user_count; ++u) {
-                const LatestBlock& b =
-                    board.latest[static_cast<size_t>(u) * questionnaire_count + s];
+            for (size_t u = 0; u < board.users.size(); ++u) {
+                const LatestBlock& b = board.latest[u * questionnaire_count + s];
                 if (b.length < q) continue;
                 ++total;
                 bool one_code = b.one_code_lines & (1u << (q - 1));
-                if (one_code || board.users[static_cast<size_t>(u)].sex != 'F') ++male;
+                if (one_code || board.users[u].sex != 'F') ++male;
                 if (b.paid) ++paid;
             }
             std::snprintf(line, sizeof line, "expect %s %d %ld %ld %ld\n", questionnaires[s].name,
@@ -623,38 +687,19 @@ int make_hostile_board(const std::string& dir, const HostileKind& kind, bool hos
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: make_board DIR SIZE_MB [--seed N]\n"
+                 "usage: make_board DIR SIZE_MB [--growing] [--seed N]\n"
                  "       make_board DIR --hostile|--ordinary KIND [--seed N]\n"
                  "  writes qorpolls.mcv, QORPLRPT.SPC, qorprsps.txt (SIZE_MB x 10^6 bytes)\n"
-                 "  and board.txt into DIR, which must exist; KIND is answers, users,\n"
+                 "  and board.txt into DIR, which must exist; --growing: a population that\n"
+                 "  grows with the file instead of a fixed one; KIND is answers, users,\n"
                  "  patterns or mixed: a hostile board or its ordinary twin\n");
     return 2;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 3 && !(argc == 5 && std::strcmp(argv[3], "--seed") == 0) &&
-        !(argc == 4 || (argc == 6 && std::strcmp(argv[4], "--seed") == 0)))
-        return usage();
-    std::string dir = argv[1];
-    bool hostile = std::strcmp(argv[2], "--hostile") == 0;
-    if (argc == 4 || argc == 6) {
-        const HostileKind* kind = find_hostile_kind(argv[3]);
-        if (kind == nullptr || (!hostile && std::strcmp(argv[2], "--ordinary") != 0))
-            return usage();
-        return make_hostile_board(dir, *kind, hostile,
-                                  argc == 6 ? std::strtoull(argv[5], nullptr, 10) : 1);
-    }
-    char* end = nullptr;
-    double size_mb = std::strtod(argv[2], &end);
-    if (*end || !(size_mb > 0)) return usage();
-    uint64_t seed = argc == 5 ? std::strtoull(argv[4], nullptr, 10) : 1;
-
-    Board board{Rng{mix(seed, 0x51ed)}, {}, {}, {}, 0};
-    make_users(board);
+int make_responses_board(const std::string& dir, double size_mb, uint64_t seed, bool growing) {
+    Board board{Rng{mix(seed, growing ? 0x6e0f : 0x51ed)}, {}, {}, {}, 0};
+    if (!growing) make_users(board);
     make_vocabulary(board);
-    board.latest.assign(static_cast<size_t>(user_count) * questionnaire_count, LatestBlock{});
 
     std::remove((dir + "/" + board_summary_name).c_str());
     std::remove((dir + "/QORPLRPT.TXT").c_str());
@@ -667,7 +712,12 @@ int main(int argc, char** argv) {
         std::perror(("make_board: " + responses).c_str());
         return 1;
     }
-    double years = write_responses(out, board, static_cast<uint64_t>(size_mb * 1e6));
+    auto target = static_cast<uint64_t>(size_mb * 1e6);
+    double years = -1;
+    if (growing)
+        write_growing_responses(out, board, target);
+    else
+        years = write_responses(out, board, target);
     out.flush();
     if (std::fclose(out.file) != 0 ||
         std::rename((responses + ".part").c_str(), responses.c_str()) != 0) {
@@ -676,4 +726,26 @@ int main(int argc, char** argv) {
     }
     write_file(dir + "/" + board_summary_name, summary(board, size_mb, seed, out, years));
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    uint64_t seed = 1;
+    if (args.size() >= 3 && args[args.size() - 2] == "--seed") {
+        seed = std::strtoull(args.back().c_str(), nullptr, 10);
+        args.resize(args.size() - 2);
+    }
+    if (args.size() == 3 && (args[1] == "--hostile" || args[1] == "--ordinary")) {
+        const HostileKind* kind = find_hostile_kind(args[2].c_str());
+        if (kind == nullptr) return usage();
+        return make_hostile_board(args[0], *kind, args[1] == "--hostile", seed);
+    }
+    bool growing = args.size() == 3 && args[2] == "--growing";
+    if (args.size() != 2 && !growing) return usage();
+    char* end = nullptr;
+    double size_mb = std::strtod(args[1].c_str(), &end);
+    if (*end || !(size_mb > 0)) return usage();
+    return make_responses_board(args[0], size_mb, seed, growing);
 }

@@ -1,9 +1,10 @@
 // Times the batch report ("qorplrpt -R") against `wc -l` on the same responses
-// file, for boards of several sizes made by make_board, and prints the medians,
-// the throughput, the ratio to `wc -l` and the peak resident memory of the
-// report. Every report run is checked: exit status 0, a fresh QORPLRPT.TXT, and
-// (on the first run of each size) the totals of every question as make_board
-// predicted them, so that the figures are those of real, correct reports.
+// file, for boards of two shapes (a fixed population of users, and one that
+// grows with the file) and several sizes made by make_board, and prints the
+// medians, the throughput, the ratio to `wc -l`, the peak resident memory of the
+// report and that memory per distinct answer entry in the report. Every report run is checked: exit
+// status 0, a fresh QORPLRPT.TXT, and (on the first run of each size) the totals of every question
+// as make_board predicted them, so that the figures are those of real, correct reports.
 
 #include <algorithm>
 #include <cctype>
@@ -37,6 +38,7 @@ struct Options {
     std::string data;
     std::string make_board;
     std::vector<double> sizes;
+    std::vector<std::string> shapes = {"fixed", "growing"};
     int runs = 5;
     int large_runs = 3; // for boards of 1000 MB and more
     unsigned long seed = 1;
@@ -55,9 +57,12 @@ struct RunResult {
 };
 
 struct SizeResult {
+    std::string shape;
     double size_mb = 0;
     long long bytes = 0;
     long long lines = 0;
+    long long counted = 0; // lines of the newest block of their user, as make_board tells
+    long long entries = 0; // distinct answer entries in the report
     double report_seconds = 0;
     double report_cpu_seconds = 0;
     double terminal_seconds = 0; // 0 when not measured
@@ -94,10 +99,16 @@ std::string size_label(double size_mb) {
     return text;
 }
 
-std::string board_dir(const Options& options, double size_mb) {
+// Fixed boards keep the directory names they had before growing ones came.
+std::string board_dir(const Options& options, const std::string& shape, double size_mb) {
     char name[64];
-    std::snprintf(name, sizeof name, "/board-%gmb-seed%lu", size_mb, options.seed);
+    std::snprintf(name, sizeof name, "/%s-%gmb-seed%lu", shape == "fixed" ? "board" : shape.c_str(),
+                  size_mb, options.seed);
     return options.data + name;
+}
+
+std::string board_label(const std::string& shape, double size_mb) {
+    return shape + " " + size_label(size_mb);
 }
 
 enum class Console { none, terminal };
@@ -224,22 +235,27 @@ std::map<std::string, std::string> read_summary_fields(const std::string& dir) {
     return fields;
 }
 
-bool board_is_current(const Options& options, const std::string& dir, double size_mb) {
+// A growing board's summary says "shape growing"; a fixed one's names no shape.
+bool board_is_current(const Options& options, const std::string& dir, const std::string& shape,
+                      double size_mb) {
     std::map<std::string, std::string> f = read_summary_fields(dir);
     return f["version"] == std::to_string(board_format_version) && f.count("size_mb") &&
-           std::stod(f["size_mb"]) == size_mb && f["seed"] == std::to_string(options.seed);
+           std::stod(f["size_mb"]) == size_mb && f["seed"] == std::to_string(options.seed) &&
+           f["shape"] == (shape == "fixed" ? "" : shape);
 }
 
-void ensure_board(const Options& options, const std::string& dir, double size_mb) {
-    if (board_is_current(options, dir, size_mb)) return;
-    std::printf("generating %s board in %s\n", size_label(size_mb).c_str(), dir.c_str());
+void ensure_board(const Options& options, const std::string& dir, const std::string& shape,
+                  double size_mb) {
+    if (board_is_current(options, dir, shape, size_mb)) return;
+    std::printf("generating %s board in %s\n", board_label(shape, size_mb).c_str(), dir.c_str());
     mkdir(dir.c_str(), 0755);
     char size[32];
     std::snprintf(size, sizeof size, "%g", size_mb);
-    RunResult made =
-        run_child({options.make_board, dir, size, "--seed", std::to_string(options.seed)}, dir,
-                  dir + "/make_board.log", 3600);
-    if (!made.ok || !board_is_current(options, dir, size_mb))
+    std::vector<std::string> argv = {options.make_board, dir, size};
+    if (shape != "fixed") argv.push_back("--" + shape);
+    argv.insert(argv.end(), {"--seed", std::to_string(options.seed)});
+    RunResult made = run_child(argv, dir, dir + "/make_board.log", 3600);
+    if (!made.ok || !board_is_current(options, dir, shape, size_mb))
         die("make_board failed for " + dir + " (" + made.failure + "), see make_board.log there");
 }
 
@@ -321,6 +337,24 @@ std::string check_report(const std::string& dir) {
     return "";
 }
 
+// The distinct answer entries of the report: its lines with a percentage (the
+// column totals under each block have none).
+long long report_entries(const std::string& dir) {
+    std::ifstream in(dir + "/QORPLRPT.TXT", std::ios::binary);
+    long long entries = 0;
+    std::string line;
+    while (std::getline(in, line)) entries += line.find("%)") != std::string::npos;
+    return entries;
+}
+
+// The lines that a correct report counts: one for each question of the newest
+// block of every user and questionnaire.
+long long counted_lines(const std::string& dir) {
+    long long counted = 0;
+    for (const Expectation& e : read_expectations(dir)) counted += e.total;
+    return counted;
+}
+
 RunResult run_report(const Options& options, const std::string& dir, Console console) {
     std::string report = dir + "/QORPLRPT.TXT";
     std::remove(report.c_str());
@@ -356,24 +390,26 @@ RunResult checked_report_run(const Options& options, const std::string& dir, boo
     return r;
 }
 
-SizeResult bench_size(const Options& options, double size_mb) {
-    std::string dir = board_dir(options, size_mb);
-    ensure_board(options, dir, size_mb);
-    SizeResult result{size_mb, summary_number(dir, "bytes"), summary_number(dir, "lines")};
+SizeResult bench_size(const Options& options, const std::string& shape, double size_mb) {
+    std::string dir = board_dir(options, shape, size_mb);
+    ensure_board(options, dir, shape, size_mb);
+    SizeResult result{shape, size_mb, summary_number(dir, "bytes"), summary_number(dir, "lines"),
+                      counted_lines(dir)};
     int runs = size_mb >= 1000 ? options.large_runs : options.runs;
     std::vector<double> report_times, cpu_times, terminal_times, wc_times;
     std::vector<std::string> wc = {"wc", "-l", "qorprsps.txt"};
     run_child(wc, dir, "/dev/null", options.timeout); // brings the file into the page cache
     for (int i = 0; i < runs; ++i) {
         RunResult r = checked_report_run(options, dir, i == 0);
+        if (i == 0) result.entries = report_entries(dir);
         report_times.push_back(r.seconds);
         cpu_times.push_back(r.cpu_seconds);
         result.max_rss_kb = std::max(result.max_rss_kb, r.max_rss_kb);
         RunResult w = run_child(wc, dir, "/dev/null", options.timeout);
         if (!w.ok) die("wc -l in " + dir + ": " + w.failure);
         wc_times.push_back(w.seconds);
-        std::printf("  %s run %d/%d: qorplrpt %.3f s, wc -l %.3f s", size_label(size_mb).c_str(),
-                    i + 1, runs, r.seconds, w.seconds);
+        std::printf("  %s run %d/%d: qorplrpt %.3f s, wc -l %.3f s",
+                    board_label(shape, size_mb).c_str(), i + 1, runs, r.seconds, w.seconds);
         if (options.terminal) {
             terminal_times.push_back(
                 checked_report_run(options, dir, i == 0, Console::terminal).seconds);
@@ -392,23 +428,45 @@ void print_table(const Options& options, const std::vector<SizeResult>& results)
     std::printf("\nqorplrpt -R against wc -l on the same file, median of %d runs (%d for 1 GB), "
                 "nproc %ld\n\n",
                 options.runs, options.large_runs, sysconf(_SC_NPROCESSORS_ONLN));
-    std::printf("%-8s %10s  %10s %8s %8s  %9s %8s  %7s  %9s", "board", "lines", "qorplrpt", "cpu",
-                "MB/s", "wc -l", "MB/s", "ratio", "peak RSS");
+    std::printf("%-14s %10s %7s  %10s %8s %8s  %9s %8s  %7s  %9s %9s %7s", "board", "lines",
+                "counted", "qorplrpt", "cpu", "MB/s", "wc -l", "MB/s", "ratio", "peak RSS",
+                "entries", "B/entry");
     std::printf(options.terminal ? "  %10s\n" : "\n", "terminal");
     for (const SizeResult& r : results) {
         double mb = static_cast<double>(r.bytes) / 1e6;
-        std::printf("%-8s %10lld  %8.3f s %6.3f s %8.1f  %7.3f s %8.1f  %6.1fx  %5.1f MiB",
-                    size_label(r.size_mb).c_str(), r.lines, r.report_seconds, r.report_cpu_seconds,
-                    mb / r.report_seconds, r.wc_seconds, mb / r.wc_seconds,
-                    r.report_seconds / r.wc_seconds, static_cast<double>(r.max_rss_kb) / 1024);
+        double rss = static_cast<double>(r.max_rss_kb) * 1024;
+        std::printf("%-14s %10lld %6.1f%%  %8.3f s %6.3f s %8.1f  %7.3f s %8.1f  %6.1fx  %5.1f MiB "
+                    "%9lld %7.0f",
+                    board_label(r.shape, r.size_mb).c_str(), r.lines,
+                    100.0 * static_cast<double>(r.counted) / static_cast<double>(r.lines),
+                    r.report_seconds, r.report_cpu_seconds, mb / r.report_seconds, r.wc_seconds,
+                    mb / r.wc_seconds, r.report_seconds / r.wc_seconds, rss / 1048576, r.entries,
+                    rss / static_cast<double>(r.entries));
         if (options.terminal) std::printf("  %8.3f s", r.terminal_seconds);
         std::printf("\n");
+    }
+    std::printf("\ncounted: lines of the newest block of their user; entries: distinct answer\n"
+                "entries in the report; B/entry: peak RSS / entries\n");
+}
+
+// What each entry costs beyond the fixed buffers: the growth of the peak RSS from
+// one size to the next of the same shape over the growth of the entries, where
+// the entries grew by a tenth at least (fewer tell only the noise of the RSS).
+void print_added_entry_cost(const std::vector<SizeResult>& results) {
+    for (size_t i = 1; i < results.size(); ++i) {
+        const SizeResult& a = results[i - 1];
+        const SizeResult& b = results[i];
+        if (a.shape != b.shape || b.entries * 10 < a.entries * 11) continue;
+        std::printf("  %s, %s to %s: %.0f bytes of peak RSS per added entry\n", b.shape.c_str(),
+                    size_label(a.size_mb).c_str(), size_label(b.size_mb).c_str(),
+                    static_cast<double>(b.max_rss_kb - a.max_rss_kb) * 1024 /
+                        static_cast<double>(b.entries - a.entries));
     }
 }
 
 const SizeResult* find_size(const std::vector<SizeResult>& results, double size_mb) {
     for (const SizeResult& r : results)
-        if (r.size_mb == size_mb) return &r;
+        if (r.shape == "fixed" && r.size_mb == size_mb) return &r;
     return nullptr;
 }
 
@@ -417,7 +475,7 @@ void print_target(const char* what, double value, const char* unit, double limit
                 value <= limit ? "met" : "MISSED");
 }
 
-// The targets compare the 100 MB and 1 GB boards; shown when both were run.
+// The targets compare the fixed 100 MB and 1 GB boards; shown when both were run.
 void print_targets(const std::vector<SizeResult>& results) {
     const SizeResult* mid = find_size(results, 100);
     const SizeResult* big = find_size(results, 1000);
@@ -438,20 +496,24 @@ void print_targets(const std::vector<SizeResult>& results) {
     constexpr double window_pauses = 12 * 0.010;
     for (const SizeResult& r : results) {
         if (r.terminal_seconds == 0) continue;
-        std::string what = size_label(r.size_mb) + ": terminal time / headless time";
+        std::string what = board_label(r.shape, r.size_mb) + ": terminal time / headless time";
         print_target(what.c_str(), r.terminal_seconds / r.report_seconds, "x", 1.1);
-        what = size_label(r.size_mb) + ":   the same less the window pauses";
+        what = board_label(r.shape, r.size_mb) + ":   the same less the window pauses";
         print_target(what.c_str(), (r.terminal_seconds - window_pauses) / r.report_seconds, "x",
                      1.1);
     }
 }
 
-// Time against size on logarithmic axes: q the report, w wc -l, '.' the line of
-// linear growth from the report's smallest board.
+// Time against size on logarithmic axes: q the report on fixed boards, g on
+// growing ones, w wc -l, '.' the line of linear growth from the first board.
 void print_plot(const std::vector<SizeResult>& results) {
-    if (results.size() < 2) return;
+    if (results.empty()) return;
+    auto [smallest, largest] = std::minmax_element(
+        results.begin(), results.end(),
+        [](const SizeResult& a, const SizeResult& b) { return a.size_mb < b.size_mb; });
+    if (smallest->size_mb == largest->size_mb) return;
     constexpr int width = 60, height = 14;
-    double x0 = std::log10(results.front().size_mb), x1 = std::log10(results.back().size_mb);
+    double x0 = std::log10(smallest->size_mb), x1 = std::log10(largest->size_mb);
     double y0 = 1e300, y1 = -1e300;
     for (const SizeResult& r : results) {
         y0 = std::min({y0, std::log10(r.wc_seconds), std::log10(r.report_seconds)});
@@ -475,11 +537,11 @@ void print_plot(const std::vector<SizeResult>& results) {
         put(size, first.report_seconds * size / first.size_mb, '.');
     }
     for (const SizeResult& r : results) {
-        put(r.size_mb, r.report_seconds, 'q');
+        put(r.size_mb, r.report_seconds, r.shape == "fixed" ? 'q' : 'g');
         put(r.size_mb, r.wc_seconds, 'w');
     }
-    std::printf(
-        "\ntime against size (log-log): q qorplrpt -R, w wc -l, . linear from the first q\n");
+    std::printf("\ntime against size (log-log): q qorplrpt -R on fixed boards, g on growing "
+                "ones,\nw wc -l, * more than one, . linear from the first board\n");
     for (int row = 0; row < height; ++row) {
         double label = std::pow(10, y1 - (y1 - y0) * row / (height - 1));
         std::string& line = grid[static_cast<size_t>(row)];
@@ -487,19 +549,20 @@ void print_plot(const std::vector<SizeResult>& results) {
         std::printf("%9.3g s |%s\n", label, line.c_str());
     }
     std::printf("%11s+%s\n%12s%-*s%s\n", "", std::string(width, '-').c_str(), "", width - 8,
-                size_label(results.front().size_mb).c_str(),
-                size_label(results.back().size_mb).c_str());
+                size_label(smallest->size_mb).c_str(), size_label(largest->size_mb).c_str());
 }
 
-// Check mode: one report per size, each verified; no timing.
+// Check mode: one report per shape and size, each verified; no timing.
 int run_check(const Options& options) {
-    for (double size_mb : options.sizes) {
-        std::string dir = board_dir(options, size_mb);
-        ensure_board(options, dir, size_mb);
-        RunResult r = checked_report_run(options, dir, true);
-        std::printf("ok: %s board, report verified (%.3f s, %.1f MiB)\n",
-                    size_label(size_mb).c_str(), r.seconds,
-                    static_cast<double>(r.max_rss_kb) / 1024);
+    for (const std::string& shape : options.shapes) {
+        for (double size_mb : options.sizes) {
+            std::string dir = board_dir(options, shape, size_mb);
+            ensure_board(options, dir, shape, size_mb);
+            RunResult r = checked_report_run(options, dir, true);
+            std::printf("ok: %s board, report verified (%.3f s, %.1f MiB)\n",
+                        board_label(shape, size_mb).c_str(), r.seconds,
+                        static_cast<double>(r.max_rss_kb) / 1024);
+        }
     }
     return 0;
 }
@@ -552,13 +615,29 @@ int run_hostile(const Options& options) {
 [[noreturn]] void usage() {
     std::fprintf(stderr,
                  "usage: run_bench --qorplrpt PATH --data DIR [--sizes 10,100,1000] [--runs 5]\n"
-                 "                 [--large-runs 3] [--seed 1] [--timeout SECONDS] [--check]\n"
-                 "                 [--terminal] [--hostile] [--make-board PATH]\n"
-                 "  --check     one verified report per size (default sizes 1,10), no timing\n"
+                 "                 [--shapes fixed,growing] [--large-runs 3] [--seed 1]\n"
+                 "                 [--timeout SECONDS] [--check] [--terminal] [--hostile]\n"
+                 "                 [--make-board PATH]\n"
+                 "  --shapes    boards of a fixed population of users, of one that grows\n"
+                 "              with the file, or both\n"
+                 "  --check     one verified report per shape and size (default sizes 1,10),\n"
+                 "              no timing\n"
                  "  --terminal  also time the report on an 80x25 pseudo-terminal\n"
                  "  --hostile   time boards written to slow the tally down against ordinary\n"
                  "              boards of the same size and line count\n");
     std::exit(2);
+}
+
+std::vector<std::string> parse_shapes(const std::string& list) {
+    std::vector<std::string> shapes;
+    std::stringstream in(list);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        if (item != "fixed" && item != "growing") usage();
+        shapes.push_back(item);
+    }
+    if (shapes.empty()) usage();
+    return shapes;
 }
 
 std::vector<double> parse_sizes(const std::string& list) {
@@ -594,6 +673,8 @@ Options parse_options(int argc, char** argv) {
             options.make_board = value;
         else if (arg == "--sizes")
             options.sizes = parse_sizes(value);
+        else if (arg == "--shapes")
+            options.shapes = parse_shapes(value);
         else if (arg == "--runs")
             options.runs = std::max(1, std::atoi(value.c_str()));
         else if (arg == "--large-runs")
@@ -630,8 +711,10 @@ int main(int argc, char** argv) {
     if (options.hostile) return run_hostile(options);
 
     std::vector<SizeResult> results;
-    for (double size_mb : options.sizes) results.push_back(bench_size(options, size_mb));
+    for (const std::string& shape : options.shapes)
+        for (double size_mb : options.sizes) results.push_back(bench_size(options, shape, size_mb));
     print_table(options, results);
+    print_added_entry_cost(results);
     print_targets(results);
     print_plot(results);
     return 0;

@@ -32,6 +32,8 @@
 
 namespace {
 
+std::int64_t block_size_in_use = backward_block_size;
+
 [[noreturn]] void bad_file(const BackwardFile& file) {
     if (file.before_error != nullptr) file.before_error();
     show_error_and_exit(spr("   Bad %s file!", file.name));
@@ -48,7 +50,7 @@ void load_block_ending_at(BackwardFile& file, std::int64_t end) {
     if (taken == BlockTaken::read_failed) bad_file(file);
     if (taken == BlockTaken::not_ahead) {
         FileBlock& block = file.block;
-        block.start = end > backward_block_size ? end - backward_block_size : 0;
+        block.start = end > batch_block_size() ? end - batch_block_size() : 0;
         block.length = end - block.start;
         read_exactly(file, block.data, block.length, block.start);
         scan_block(block);
@@ -112,6 +114,14 @@ int copy_line_start(BackwardFile& file, std::int64_t start, std::int64_t end, ch
 
 } // namespace
 
+std::int64_t batch_block_size() {
+    return block_size_in_use;
+}
+
+void set_batch_block_size_for_tests(std::int64_t size) {
+    block_size_in_use = size > 0 ? size : backward_block_size;
+}
+
 BackwardFile open_backwards(const char* name) {
     std::FILE* stream = platform::open_file(name, "rb");
     if (stream == nullptr) show_error_and_exit(spr("  Can't open %s!", name));
@@ -121,14 +131,14 @@ BackwardFile open_backwards(const char* name) {
     file.name = name;
     off_t size = lseek(file.descriptor, 0, SEEK_END);
     if (size < 0) bad_file(file);
-    if (!allocate_block(file.block, backward_block_size, size > backward_block_size))
-        show_out_of_memory();
+    const std::int64_t block_size = batch_block_size();
+    if (!allocate_block(file.block, block_size, size > block_size)) show_out_of_memory();
     file.unread = size;
     if (size > 0) {
         load_block_ending_at(file, size);
         if (file.block.data[file.block.length - 1] == '\n') file.unread = size - 1;
-        file.prefetch = start_block_prefetch(file.descriptor, file.block.start, backward_block_size,
-                                             scan_block);
+        file.prefetch =
+            start_block_prefetch(file.descriptor, file.block.start, block_size, scan_block);
     }
     return file;
 }

@@ -24,6 +24,13 @@ struct BackwardFile {
 
 constexpr std::int64_t backward_block_size = 1 << 20;
 
+// The block size in use: backward_block_size, unless a test set another. A file
+// of more than one block is read ahead and counted on threads of their own, so a
+// tiny block takes small files down the multi-block, threaded path; 0 puts back
+// backward_block_size.
+std::int64_t batch_block_size();
+void set_batch_block_size_for_tests(std::int64_t size);
+
 // Opens the file at its end; a file that cannot be opened or sought ends the
 // program in the error window. A last byte that is not a line feed belongs to the
 // last line.

@@ -67,8 +67,9 @@ void append_chart(std::string& out, const ExportQuestion& question) {
         std::int64_t count = entry.counts[overall_column];
         std::int64_t width = count * bar_room / most;
         std::string text = shown_text(entry);
-        out += "<g><title>" + text + "</title><text x=\"" + number(bar_left) + "\" y=\"" +
-               number(y + 13) + "\">" + text + "</text>";
+        out.append("<g><title>").append(text).append("</title><text x=\"");
+        out.append(number(bar_left)).append("\" y=\"").append(number(y + 13)).append("\">");
+        out.append(text).append("</text>");
         out += "<rect x=\"" + number(bar_left) + "\" y=\"" + number(y + 17) + "\" width=\"" +
                number(std::max<std::int64_t>(width, 1)) + "\" height=\"14\"/>";
         out += "<text x=\"" + number(bar_left + width + 6) + "\" y=\"" + number(y + 29) + "\">" +

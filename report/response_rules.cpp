@@ -13,9 +13,9 @@
 //
 // Invariants: the caches never change an outcome. last_user.counted is what
 // user_seen would answer for the last user, so every new counted user goes
-// through note_answer_counted, and the rule that marks a user is
-// mark_user_if_question_1 alone; a line taken as a repeat has exactly the fields
-// the scanner would find in it.
+// through note_answer_counted, and the rule that marks a user is marks_user
+// alone; a line taken as a repeat has exactly the fields the scanner would find
+// in it.
 #include "report/response_rules.h"
 
 #include <cstdint>
@@ -128,6 +128,6 @@ QuestionnaireTally* questionnaire_to_count(const char* line, const FieldsInLine&
 }
 
 void note_answer_counted(QuestionnaireTally* tally, const FieldsInLine& fields) {
-    if (mark_user_if_question_1(tally, fields.number, fields.user_id, fields.user_id_length))
+    if (mark_counted_user(tally, fields.number, fields.user_id, fields.user_id_length))
         last_user.counted = true;
 }

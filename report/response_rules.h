@@ -9,11 +9,17 @@
 
 // Question 1 marks the user: once a user's line of question 1 is counted, that
 // user is counted in the questionnaire and every older line of theirs there is
-// passed over. True when the line marked its user. The reader and the tests'
-// line-by-line count both apply the rule through this function.
-inline bool mark_user_if_question_1(QuestionnaireTally* tally, int number, const char* user_id,
-                                    std::size_t length) {
-    if (number != 1) return false;
+// passed over. The one statement of the rule: the reader (through
+// mark_counted_user) and the tests' reference of the batch path both ask it.
+constexpr bool marks_user(int question_number) {
+    return question_number == 1;
+}
+
+// Marks the line's user as counted in the questionnaire when its question marks
+// users; true when it did.
+inline bool mark_counted_user(QuestionnaireTally* tally, int question_number, const char* user_id,
+                              std::size_t length) {
+    if (!marks_user(question_number)) return false;
     add_seen_user(tally, user_id, length);
     return true;
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "report/tally.h"
-#include "support/program_lifetime.h"
+#include "support/reference_tally.h"
 #include "support/tally_text.h"
 
 namespace {
@@ -36,39 +36,37 @@ std::vector<Given> random_answers() {
     return given;
 }
 
-// A fresh model with template patterns, then the answers counted in order, on the
-// thread or directly.
-std::string count(const std::vector<Given>& given, bool on_thread) {
+// A fresh model with template patterns in the first questionnaire.
+std::vector<QuestionnaireTally*> patterned_model() {
     reset_tally_model();
-    QuestionnaireTally* tallies[3];
+    std::vector<QuestionnaireTally*> tallies;
     for (int i = 0; i < 3; ++i)
-        tallies[i] = find_or_add_questionnaire(("POLL" + std::to_string(i)).c_str());
+        tallies.push_back(find_or_add_questionnaire(("POLL" + std::to_string(i)).c_str()));
     force_new_answers = true;
     for (int q = 0; q < tally_questions; q += 2)
         for (const char* pattern : {"yes", "n*", "a*9"}) find_or_add_answer(tallies[0], q, pattern);
     force_new_answers = false;
-    AnswerCounter* counter = on_thread ? start_answer_counter() : nullptr;
-    if (on_thread && counter == nullptr) ADD_FAILURE() << "no thread";
-    for (const Given& g : given) {
-        QuestionnaireTally* tally = tallies[g.questionnaire];
-        if (counter != nullptr)
-            count_later(counter, tally, g.question, g.text.data(), g.text.size(), g.male, g.paid);
-        else
-            tally_answer(tally, g.question, g.text.data(), g.text.size(), g.male, g.paid);
-    }
-    if (counter != nullptr) finish_answer_counter(counter);
-    return model_text();
+    return tallies;
 }
 
-TEST(AnswerCounter, CountsAsCountingDirectly) {
-    ProgramLifetimeMemory kept; // two tally models in one process
+TEST(AnswerCounter, CountsAsTheReference) {
     std::vector<Given> given = random_answers();
-    std::string direct = count(given, false);
-    std::string threaded = count(given, true);
+    std::vector<QuestionnaireTally*> tallies = patterned_model();
+    ReferenceTally reference = reference_of_model();
+    for (const Given& g : given)
+        reference_count_answer(reference, tallies[g.questionnaire]->name, g.question, g.text,
+                               g.male, g.paid);
+    AnswerCounter* counter = start_answer_counter();
+    ASSERT_NE(counter, nullptr);
+    for (const Given& g : given)
+        count_later(counter, tallies[g.questionnaire], g.question, g.text.data(), g.text.size(),
+                    g.male, g.paid);
+    finish_answer_counter(counter);
+    const std::string threaded = model_text(), expected = reference_text(reference);
     auto [at, ignored] =
-        std::mismatch(threaded.begin(), threaded.end(), direct.begin(), direct.end());
+        std::mismatch(threaded.begin(), threaded.end(), expected.begin(), expected.end());
     std::size_t from = static_cast<std::size_t>(at - threaded.begin());
-    EXPECT_EQ(threaded.substr(from, 80), direct.substr(from, 80)) << "at byte " << from;
+    EXPECT_EQ(threaded.substr(from, 80), expected.substr(from, 80)) << "at byte " << from;
 }
 
 // Stopping while chunks wait neither hangs nor counts past what was given.

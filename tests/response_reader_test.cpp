@@ -16,10 +16,10 @@
 #include "report/response_line_scanner.h"
 #include "report/response_rules.h"
 #include "report/tally.h"
+#include "support/batch_block_size.h"
 #include "support/exit_capture.h"
-#include "support/program_lifetime.h"
+#include "support/reference_tally.h"
 #include "support/scratch_directory.h"
-#include "support/tally_text.h"
 
 namespace {
 
@@ -45,26 +45,6 @@ TEST(ExpandTabs, PadsToEightColumnStopsWhileTheTextFits) {
         expand_tabs(text, c.size);
         EXPECT_STREQ(text, c.expanded) << "size " << c.size;
     }
-}
-
-// What the reader must deliver for these bytes, newest line first: CR bytes gone,
-// NUL bytes as blanks, 254 characters at most; at the beginning of the file a line
-// of nothing but CR bytes is no line.
-std::vector<std::string> expected_lines_backwards(std::string bytes) {
-    if (!bytes.empty() && bytes.back() == '\n') bytes.pop_back();
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (bool first = true;; first = false) {
-        std::size_t end = std::min(bytes.find('\n', start), bytes.size());
-        std::string line;
-        for (std::size_t i = start; i < end; ++i)
-            if (bytes[i] != '\r' && line.size() < 254) line += bytes[i] == 0 ? ' ' : bytes[i];
-        if (!first || !line.empty()) lines.push_back(line);
-        if (end == bytes.size()) break;
-        start = end + 1;
-    }
-    std::reverse(lines.begin(), lines.end());
-    return lines;
 }
 
 std::vector<std::string> lines_read_backwards(const std::string& bytes) {
@@ -97,20 +77,27 @@ TEST(ReadLineBackwards, SmallFilesReadFromTheirEnd) {
     for (const Case& c : cases) EXPECT_EQ(lines_read_backwards(c.bytes), c.lines);
 }
 
-TEST(ReadLineBackwards, LongLinesAndBlockEdgesReadAsTheWholeFileWould) {
+// Random lines, some longer than the line buffer, one longer than a whole block,
+// read in blocks of the production size and in tiny ones.
+TEST(ReadLineBackwards, LongLinesAndBlockEdgesReadAsTheReference) {
     ScratchDirectory scratch;
     std::mt19937 random(7);
-    std::string bytes;
     const char alphabet[] = "abc \r\n\t";
-    while (bytes.size() < 3 * backward_block_size) {
-        std::size_t length = random() % 100 == 0 ? random() % 2000 : random() % 80;
-        for (std::size_t i = 0; i < length; ++i) bytes += alphabet[random() % 5];
-        if (random() % 50 == 0) bytes += '\0';
-        bytes += random() % 3 == 0 ? "\r\n" : "\n";
+    for (std::int64_t block_size : {backward_block_size, std::int64_t{64}, std::int64_t{4096}}) {
+        BatchBlockSize size(block_size);
+        std::string bytes;
+        while (static_cast<std::int64_t>(bytes.size()) < 3 * block_size) {
+            std::size_t length = random() % 100 == 0 ? random() % 2000 : random() % 80;
+            for (std::size_t i = 0; i < length; ++i) bytes += alphabet[random() % 5];
+            if (random() % 50 == 0) bytes += '\0';
+            bytes += random() % 3 == 0 ? "\r\n" : "\n";
+        }
+        bytes.insert(block_size - std::min<std::int64_t>(100, block_size / 2),
+                     std::string(block_size + 300, 'L'));
+        bytes += "no line feed at the end";
+        EXPECT_EQ(lines_read_backwards(bytes), reference_lines_backwards(bytes))
+            << "block size " << block_size;
     }
-    bytes.insert(backward_block_size - 100, std::string(backward_block_size + 300, 'L'));
-    bytes += "no line feed at the end";
-    EXPECT_EQ(lines_read_backwards(bytes), expected_lines_backwards(bytes));
 }
 
 TEST(ReadLineBackwards, MissingFileEndsInTheErrorWindow) {
@@ -118,13 +105,8 @@ TEST(ReadLineBackwards, MissingFileEndsInTheErrorWindow) {
     EXPECT_EQ(exit_status_of([] { open_backwards("qorprsps.txt"); }), exit_error);
 }
 
-// sscanf itself, the reference for the hand-made scanner.
-int sscanf_fields(const char* line, ResponseFields& f) {
-    return std::sscanf(line, "%8c%d%29s%1s%1s", f.name, &f.number, f.user_id, f.sex, f.payment);
-}
-
 // The count and the fields that it says were converted.
-std::string converted(int count, const ResponseFields& f) {
+template <typename Fields> std::string converted(int count, const Fields& f) {
     std::string text = std::to_string(count);
     if (count >= 1) text += "|" + std::string(f.name);
     if (count >= 2) text += "|" + std::to_string(f.number);
@@ -203,9 +185,10 @@ TEST(ScanResponseLine, AgreesWithSscanfOnRandomLines) {
     std::string line;
     for (int i = 0; i < 400000; ++i) {
         line = i % 4 == 0 ? random_response_line(random) : random_common_line(random, line);
-        ResponseFields got{}, want{};
+        ResponseFields got{};
+        ReferenceFields want{};
         int count = scan_response_line(line.c_str(), got);
-        ASSERT_EQ(converted(count, got), converted(sscanf_fields(line.c_str(), want), want))
+        ASSERT_EQ(converted(count, got), converted(reference_scan(line.c_str(), want), want))
             << '"' << line << '"';
     }
 }
@@ -270,108 +253,6 @@ TEST(ReadResponses, LineShapesThatStillCount) {
               (Entries{{long_id.substr(45, long_id.size() - 46), {1, 0, 1}}}));
     EXPECT_EQ(entries_of("Q       ", 4), (Entries{{"", {1, 0, 1}}}));
     EXPECT_EQ(entries_of("Q       ", 5), (Entries{{"no line feed", {1, 1, 1}}}));
-}
-
-// The plain road: the lines of the bytes as a plain string split finds them
-// (none of the reader's block machinery), newest first, tabs expanded, each
-// scanned and looked up on its own.
-void count_line_by_line(const std::string& bytes) {
-    for (const std::string& line : expected_lines_backwards(bytes)) {
-        std::strcpy(line_buffer, line.c_str());
-        expand_tabs(line_buffer, line_buffer_size);
-        std::size_t length = std::strlen(line_buffer);
-        if (length <= 8) continue;
-        ResponseFields f;
-        int count = scan_response_line(line_buffer, f);
-        ASSERT_TRUE((count == 4 || count == 5) && f.number >= 1 && f.number <= 20) << line_buffer;
-        char sex = count == 5 ? f.sex[0] : ' ';
-        char payment = count == 5 ? f.payment[0] : f.sex[0];
-        QuestionnaireTally* tally = find_or_add_questionnaire(f.name);
-        if (user_seen(tally, f.user_id)) continue;
-        AnswerTally* entry =
-            find_or_add_answer(tally, f.number - 1, length > 45 ? line_buffer + 45 : "");
-        ++entry->total;
-        entry->male += sex != 'F';
-        entry->paid += payment == 'P';
-        mark_user_if_question_1(tally, f.number, f.user_id, std::strlen(f.user_id));
-    }
-}
-
-TEST(ReadResponses, CountsAsTheLineByLineRoadOnRandomFiles) {
-    ScratchDirectory scratch;
-    std::mt19937 random(11);
-    const char* const answers[] = {"yes", "Y", "no", "n*", "pizza", "PIZZA", "a@", "", "x\ty"};
-    const char* const ends[] = {"\n", "\r\n", "\r\r\n"};
-    // Faulty bytes in every block, then only in the last line (blocks without
-    // any are read straight from the block).
-    for (bool everywhere : {true, false}) {
-        std::string bytes;
-        while (bytes.size() < 2 * backward_block_size + 5000) {
-            std::string name = random() % 2 ? "FOOD" : "Pets";
-            std::string user = "U";
-            user += std::to_string(random() % 300);
-            int questions = 1 + static_cast<int>(random() % 4);
-            for (int q = 1; q <= questions; ++q) {
-                std::string line = response(name.c_str(), q, user.c_str(),
-                                            random() % 2 ? "M P" : "F F", answers[random() % 9]);
-                line.pop_back();
-                switch (everywhere ? random() % 40 : 9) {
-                case 0:
-                    line.insert(20, 1, '\t');
-                    break; // tab in the padding
-                case 1:
-                    line.insert(45, 1, '\0');
-                    break; // NUL in the answer
-                case 2:
-                    line.insert(30, "\r");
-                    break; // CR inside
-                case 3:
-                    line += std::string(300, 'L');
-                    break; // cut at 254
-                case 4:
-                    line = "short";
-                    break; // passed over
-                }
-                bytes += line + ends[random() % (everywhere ? 3 : 2)];
-            }
-        }
-        if (!everywhere) bytes += response("FOOD", 1, "U7", "M P", "x\ty\r");
-        // A line longer than a whole block, from one block into the next but one.
-        std::string giant(backward_block_size + 100, 'G');
-        bytes.insert(bytes.find('\n', backward_block_size - 50) + 1,
-                     response("Pets", 1, "U9", "M P", giant.c_str()));
-        write_file("qorprsps.txt", bytes);
-        ProgramLifetimeMemory kept; // two tally models in one process
-        reset_tally_model();
-        count_line_by_line(bytes);
-        std::string want = model_text();
-        reset_tally_model();
-        read_responses();
-        EXPECT_EQ(model_text(), want) << (everywhere ? "faults everywhere" : "faults at the end");
-    }
-}
-
-// A CR inside a line is dropped wherever it stands against the 16-byte chunks in
-// which blocks are scanned (a CR at a chunk's end is decided by the next chunk).
-TEST(ReadResponses, ACrInsideALineIsDroppedWhereverItStands) {
-    ScratchDirectory scratch;
-    ProgramLifetimeMemory kept; // many tally models in one process
-    const std::string plain_line =
-        response("Q", 1, "U1", "M P", "abcdefghijklmnopqrstuvwxyz0123456789");
-    for (int shift = 0; shift < 16; ++shift)
-        for (std::size_t at = 11; at < plain_line.size(); ++at) {
-            std::string line = plain_line;
-            line.insert(at, 1, '\r');
-            // Empty lines first move the other line against the chunks.
-            std::string bytes = std::string(shift, '\n') + line;
-            write_file("qorprsps.txt", bytes);
-            reset_tally_model();
-            count_line_by_line(bytes);
-            std::string want = model_text();
-            reset_tally_model();
-            read_responses();
-            ASSERT_EQ(model_text(), want) << "shift " << shift << ", CR at " << at;
-        }
 }
 
 // A control character in a line's first eleven characters is acted on when its

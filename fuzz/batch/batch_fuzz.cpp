@@ -1,12 +1,19 @@
-// The batch report road over an arbitrary responses file and template file: the
-// input is the responses file, then "~~~~\n" and the template file when it has one.
+// The batch report path over an arbitrary responses file and template file, with
+// the tally model checked against the tests' plain reference of the path. The
+// input is one byte that picks the size of the blocks the responses file is read
+// in (tiny blocks take small files down the multi-block path, with the prefetch
+// and counting threads), the responses file, then "~~~~\n" and the template file
+// when it has one.
 #include "fuzz/fuzz_support.h"
 
 #include "platform/files.h"
-#include "report/catalogue.h"
+#include "report/backward_file.h"
 #include "report/program.h"
 #include "report/report_writer.h"
 #include "report/response_reader.h"
+#include "report/status_windows.h"
+#include "support/reference_tally.h"
+#include "support/tally_text.h"
 
 #include <string>
 #include <string_view>
@@ -16,18 +23,64 @@ namespace {
 constexpr std::size_t size_cap = 16384;
 constexpr std::string_view separator = "~~~~\n";
 
+// 0: the production size; 1 to 127 bytes; 64 to 8192 bytes in steps of 64.
+std::int64_t block_size_of(std::uint8_t byte) {
+    return byte < 128 ? byte : (byte - 127) * 64;
+}
+
+// The model as the template file left it, where the reference starts from.
+ReferenceTally* noted_templates;
+bool templates_noted;
+
+void note_templates() {
+    *noted_templates = reference_of_model();
+    templates_noted = true;
+}
+
+// The model as the program counted the responses file, and whether it found the
+// file sound, against the reference.
+void check_against_reference(const ReferenceTally& templates, const std::string& responses,
+                             bool sound) {
+    ReferenceTally reference = templates;
+    if (reference_read_responses(reference, responses) != sound)
+        finding("the program and the reference disagree on whether the responses file is sound");
+    if (model_text() != reference_text(reference))
+        finding("the tally model differs from the reference's");
+}
+
+// Runs generate_report's steps with the check after the tally is built; a tally
+// that a bad line ended is checked too. The reference's records are gone before
+// end_road, which releases whatever the run allocated.
+int run_checked_report(const std::string& responses) {
+    ReferenceTally templates;
+    noted_templates = &templates;
+    templates_noted = false;
+    bool tally_built = false;
+    const int status = road_status([&] {
+        build_tally(note_templates);
+        tally_built = true;
+        check_against_reference(templates, responses, true);
+        show_generating_window();
+        write_report();
+    });
+    if (templates_noted && !tally_built) check_against_reference(templates, responses, false);
+    return status;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > size_cap) return 0;
+    if (size < 1 || size > size_cap) return 0;
     start_fuzzing();
-    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    set_batch_block_size_for_tests(block_size_of(data[0]));
+    const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
     const std::size_t cut = input.find(separator);
-    put_file("qorprsps.txt", std::string(input.substr(0, cut)));
+    const std::string responses(input.substr(0, cut));
+    put_file("qorprsps.txt", responses);
     if (cut != std::string_view::npos)
         put_file("QORPLRPT.SPC", std::string(input.substr(cut + separator.size())));
     begin_road();
-    const int status = road_status(generate_report);
+    const int status = run_checked_report(responses);
     // A report is either complete and in place, or the run failed; no temporary
     // file survives the program's way out.
     if (status == -1 && !file_exists("QORPLRPT.TXT")) finding("report missing after a run");
