@@ -31,6 +31,8 @@
 
 void load_words(AnswerWords& answer, const char* text, std::size_t length) {
     std::size_t count = length / 8 + 1;
+    // Only the array's address is taken: the words are written below.
+    // cppcheck-suppress ctuuninitvar
     std::uint64_t* words = answer.line_words;
     if (count > std::size(answer.line_words)) {
         answer.long_words.resize(count);

@@ -26,6 +26,8 @@ char* stored_copy(const char* text, std::size_t length);
 
 // Room for one more item in an array that doubles when full; it lives in the
 // storage blocks as the tables do.
+// Item may be a pointer type (arrays of entry pointers), as sizeof(Item) intends.
+// NOLINTBEGIN(bugprone-sizeof-expression)
 template <typename Item>
 void make_room(Item*& items, std::uint32_t count, std::uint32_t& capacity) {
     if (count < capacity) return;
@@ -36,6 +38,7 @@ void make_room(Item*& items, std::uint32_t count, std::uint32_t& capacity) {
     items = grown;
     capacity = bigger;
 }
+// NOLINTEND(bugprone-sizeof-expression)
 
 // Forgets the calling thread's blocks and free lists (the memory is the caller's
 // to release).
