@@ -131,14 +131,6 @@ bool check_common_columns(const char* line, FieldsInLine& fields, const char*& r
     return true;
 }
 
-} // namespace
-
-bool common_number(const char* line) {
-    return is_digit(line[8]) && is_digit(line[9]) && line[10] == ' ';
-}
-
-namespace {
-
 // The common layout, checked with a few word-wide operations: common_number and
 // columns 11 to 43 as check_common_columns wants them. Scans as scan_four_fields
 // and returns true when the line is laid out so; false leaves the line to the
@@ -152,7 +144,19 @@ bool scan_common_layout(const char* line, const char* end, FieldsInLine& fields,
     return true;
 }
 
+// Scans [line, end), which holds no NUL, as "%8c%d%29s%1s%1s"; see
+// scan_response_line.
+int scan_fields(const char* line, const char* end, FieldsInLine& fields) {
+    const char* rest;
+    int count = scan_four_fields(line, end, fields, rest);
+    return count == 4 ? scan_fifth(rest, end, fields) : count;
+}
+
 } // namespace
+
+bool common_number(const char* line) {
+    return is_digit(line[8]) && is_digit(line[9]) && line[10] == ' ';
+}
 
 int scan_four_fields(const char* line, const char* end, FieldsInLine& fields, const char*& rest) {
     fields.common_layout = scan_common_layout(line, end, fields, rest);
@@ -181,18 +185,6 @@ int scan_fifth(const char* rest, const char* end, FieldsInLine& fields) {
     fields.fifth = *word;
     return 5;
 }
-
-namespace {
-
-// Scans [line, end), which holds no NUL, as "%8c%d%29s%1s%1s"; see
-// scan_response_line.
-int scan_fields(const char* line, const char* end, FieldsInLine& fields) {
-    const char* rest;
-    int count = scan_four_fields(line, end, fields, rest);
-    return count == 4 ? scan_fifth(rest, end, fields) : count;
-}
-
-} // namespace
 
 int scan_response_line(const char* line, ResponseFields& fields) {
     FieldsInLine found;
