@@ -28,9 +28,11 @@ std::uint64_t name_key(const char* name) {
     return load_partial_word(name, strnlen(name, 8));
 }
 
-// A new entry at the end of the question's list, and in its index.
-AnswerTally* add_answer(QuestionnaireTally* tally, int question, const char* text,
-                        std::size_t length, bool matched_before, std::uint64_t hash) {
+// A new entry at the end of the question's list, and in its index. Out of line:
+// new answers are the rarer case of the counting loop.
+[[gnu::noinline]] AnswerTally* add_answer(QuestionnaireTally* tally, int question, const char* text,
+                                          std::size_t length, bool matched_before,
+                                          std::uint64_t hash) {
     auto entry = static_cast<AnswerTally*>(zeroed_storage(sizeof(AnswerTally)));
     entry->text = stored_copy(text, length);
     if (tally->answer_tail[question] == nullptr)
