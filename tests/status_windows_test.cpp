@@ -85,7 +85,7 @@ TEST(StatusWindows, ProgressTextsLeaveTheScreenAsPrintingThemWould) {
     for (const Case& c : cases) {
         console = ConsoleState{};
         show_reading_window();
-        show_progress_text("QUIZ    07X"); // an earlier usual text
+        show_progress_text("QUIZ    07X"); // an earlier common text
         c.change();
         const ScreenState before = ScreenState::now();
         move_cursor(38, 10);
