@@ -2,6 +2,8 @@
 // replaced through a temporary file so that a failed write never costs the old one.
 #include "platform/files.h"
 
+#include "platform/letter_case.h"
+
 #include "platform/program_exit.h"
 
 #include <cerrno>
@@ -31,12 +33,8 @@ SplitName split_name(const std::string& name) {
     return {slash == 0 ? "/" : name.substr(0, slash), prefix, name.substr(slash + 1)};
 }
 
-char fold(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool equal_folded(const char* a, const char* b) {
-    for (; *a && fold(*a) == fold(*b); ++a, ++b) {
+    for (; *a && ascii_lower(*a) == ascii_lower(*b); ++a, ++b) {
     }
     return *a == *b;
 }
@@ -49,7 +47,7 @@ bool wildcard_matches(const char* pattern, const char* name) {
         if (*pattern == '*') {
             star = pattern++;
             resume = name;
-        } else if (*pattern == '?' || (*pattern && fold(*pattern) == fold(*name))) {
+        } else if (*pattern == '?' || (*pattern && ascii_lower(*pattern) == ascii_lower(*name))) {
             ++pattern;
             ++name;
         } else if (star) {

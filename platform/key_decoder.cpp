@@ -1,6 +1,7 @@
 #include "platform/key_decoder.h"
 
 #include "platform/cp437.h"
+#include "platform/letter_case.h"
 
 namespace platform {
 namespace {
@@ -61,7 +62,7 @@ constexpr int with_modifiers(int key, int modifiers) {
 int alt_key(char32_t c) {
     constexpr std::u32string_view rows[] = {U"qwertyuiop", U"asdfghjkl", U"zxcvbnm"};
     constexpr int first_codes[] = {0x10, 0x1E, 0x2C};
-    if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+    c = ascii_lower(c);
     for (int row = 0; row < 3; ++row) {
         const std::size_t at = rows[row].find(c);
         if (at != std::u32string_view::npos) return (first_codes[row] + static_cast<int>(at)) << 8;

@@ -1,4 +1,5 @@
 #include "report/answer_counter.h"
+#include "report/tally_storage.h"
 
 #include <cstdint>
 #include <cstring>

@@ -15,7 +15,6 @@ struct FileBlock {
     std::int64_t length;
     std::int64_t line_feed_count; // offsets of its line feeds in data, ascending
     bool plain;                   // no NUL, no tab, and a line feed after every CR
-    bool control_free;            // plain, and no byte below 14 but line feeds and CRs
     std::int64_t huge_room;       // the size data was asked for in huge pages, or 0
 };
 

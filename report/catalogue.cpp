@@ -6,7 +6,7 @@
 
 #include "msgfile/message_file.h"
 #include "platform/files.h"
-#include "report/response_reader.h"
+#include "report/line_buffer.h"
 #include "report/status_windows.h"
 #include "report/tally.h"
 #include "report/wildcard.h"

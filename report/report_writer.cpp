@@ -1,4 +1,5 @@
 #include "report/report_writer.h"
+#include "report/tally_storage.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -29,13 +29,27 @@ namespace {
 constexpr int progress_column = 38;
 constexpr int progress_row = 10;
 
-// The usual progress text: the first 11 characters of a line.
+// The common progress text: the first 11 characters of a line.
 constexpr std::size_t progress_width = 11;
 
 // True when one of the eight bytes at the text is below 14; may also fire on a
 // byte just above a low one.
 bool has_low_byte(const char* at) {
     return bytes_below(load_word(at), 14) != 0;
+}
+
+// True when one of the 11 characters of a common-width text is below 14, so that
+// it may be a control character. Checked for every line read: with SSE2, exactly,
+// on the two runs of eight that the cells are made from.
+bool has_low_byte_in_width(const char* text) {
+#if defined(__SSE2__)
+    __m128i runs = _mm_min_epu8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(text)),
+                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + 3)));
+    __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(runs, _mm_set1_epi8(13)), runs);
+    return (_mm_movemask_epi8(low) & 0xff) != 0;
+#else
+    return has_low_byte(text) || has_low_byte(text + 3);
+#endif
 }
 
 // True when printing the text would act on a control character.
@@ -96,7 +110,7 @@ void end_plain_progress(std::size_t length) {
     platform::screen_changed();
 }
 
-// Any text but the usual one: written into the cells when that is all printing
+// Any text but the common one: written into the cells when that is all printing
 // would do, else printed.
 [[gnu::noinline]] void show_other_progress(const char* text, std::size_t length) {
     if (prints_plainly(length) && !has_control(text, length)) {
@@ -114,23 +128,7 @@ void end_plain_progress(std::size_t length) {
     screen_printf("%s", copy);
 }
 
-} // namespace
-
-// Just after "Reading " in the window; a shorter text leaves the end of the
-// previous one standing.
-void show_progress(const char* text) {
-    show_progress(text, std::strlen(text));
-}
-
-// Called for every line read, so the usual text takes the shortest way: its 11
-// characters as two overlapping runs of eight.
-void show_progress(const char* text, std::size_t length) {
-    if (length == progress_width && !has_low_byte(text) && !has_low_byte(text + 3))
-        show_plain_progress(text);
-    else
-        show_other_progress(text, length);
-}
-
+// The common text: its 11 characters as two overlapping runs of eight cells.
 void show_plain_progress(const char* text) {
     if (!prints_plainly(progress_width)) {
         show_other_progress(text, progress_width);
@@ -141,6 +139,15 @@ void show_plain_progress(const char* text) {
     put_cells<8>(cell, text, attribute);
     put_cells<8>(cell + 6, text + 3, attribute);
     end_plain_progress(progress_width);
+}
+
+} // namespace
+
+void show_progress(const char* text, std::size_t length) {
+    if (length == progress_width && !has_low_byte_in_width(text))
+        show_plain_progress(text);
+    else
+        show_other_progress(text, length);
 }
 
 void show_generating_window() {

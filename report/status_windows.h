@@ -5,11 +5,11 @@
 #include <string>
 
 void show_reading_window();
-void show_progress(const char* text);
-// The same for the first length characters of text, none of them a NUL.
+// Shows the first length characters of text (none of them a NUL) just after
+// "Reading " in the window; a shorter text leaves the end of the previous one
+// standing. Called for every line of the responses file: the common text, 11
+// characters without a control character, goes straight into its cells.
 void show_progress(const char* text, std::size_t length);
-// The same for the first 11 characters of a text known to hold no byte below 14.
-void show_plain_progress(const char* text);
 void show_generating_window();
 
 // The red error window with its top row at this screen row, and the message in it.

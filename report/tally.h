@@ -6,21 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "report/answer_index.h"
+#include "report/pointer_table.h"
 #include "report/text_hash.h"
 
 constexpr int tally_questions = 20;
-
-// Open-addressing hash table of record pointers with their hashes. All zero is an
-// empty table; its slots are allocated on the first insert.
-struct PointerTable {
-    struct Slot {
-        std::uint64_t hash;
-        void* record;
-    };
-    Slot* slots;
-    std::size_t capacity; // a power of two, or 0
-    std::size_t size;
-};
 
 struct AnswerTally {
     AnswerTally* next;
@@ -28,64 +18,6 @@ struct AnswerTally {
     std::int64_t total;
     std::int64_t male; // responses whose sex code is not "F"
     std::int64_t paid; // responses whose payment code is "P"
-};
-
-// An entry whose text has '*' or '@', with what an answer needs before the match is
-// worth trying: a length from min_length to max_length, the pattern's first and last
-// characters (folded to lower case) when they are plain ones, else 0, and every pair
-// of neighbouring plain characters (a bit of 64 for each pair), and every plain
-// character.
-struct PatternEntry {
-    AnswerTally* entry;
-    std::uint64_t pairs;
-    std::uint64_t characters; // a bit of 64 for each plain character
-    std::uint32_t min_length; // characters other than '*'
-    std::uint32_t max_length; // min_length without '*', else no limit
-    unsigned char first;
-    unsigned char last;
-};
-
-// The numbers (places among a question's pattern entries, rising) of the
-// patterns that share one anchor: a feature that every answer they match has.
-struct PatternBucket {
-    std::uint64_t key;
-    std::uint32_t* numbers;
-    std::uint32_t count;
-    std::uint32_t capacity;
-    std::uint64_t walked; // the lookup that walked it last
-};
-
-// Finds the first entry of a question's list that matches an answer without
-// walking the list. One table leads from case-folded texts to their first match:
-// the text of every entry (an entry made for an unmatched answer is its own key)
-// and every answer that a pattern matched. Entries are only appended, so a first
-// match never changes. An answer not in the table equals no entry's text, so only
-// the pattern entries can match it: up to 32 of them are tried in turn. Past that
-// each lies in one bucket, under one of its anchors: its first or last character,
-// its length (without '*'), a gram (one to five of its plain characters at fixed
-// places in a window of five without '*') or a far pair (two plain characters
-// farther apart, with only '@' between), whichever bucket held the fewest patterns
-// when it came. A new answer walks only the buckets of its own characters, length,
-// grams and pairs, each in pattern order, and keeps the earliest match.
-struct AnswerIndex {
-    PointerTable resolved; // case-folded text -> its first matching entry
-    PatternEntry* patterns;
-    std::uint32_t pattern_count;
-    std::uint32_t pattern_capacity;
-    PointerTable anchors;         // anchor key -> PatternBucket
-    PatternBucket* unanchored;    // patterns of '*' and '@' only, or null
-    std::uint64_t* anchor_filter; // a bit for the keys of the buckets, or null
-    int anchor_filter_shift;      // the filter has 1 << anchor_filter_shift bits
-    std::uint32_t gram_shapes;    // a bit for each shape of gram that some bucket has
-    std::uint32_t far_distance_count;
-    std::uint64_t far_distances[4]; // a bit for each distance of a far pair's bucket
-    std::uint64_t lookups;          // new answers looked up
-    std::uint64_t tries;            // patterns matched against them
-    // The question's list as an array, so that a walk of it can fetch entries
-    // ahead from memory.
-    AnswerTally** entries;
-    std::uint32_t entry_count;
-    std::uint32_t entry_capacity;
 };
 
 struct SeenUser {
@@ -163,13 +95,6 @@ void tally_answer(QuestionnaireTally* tally, int question, const char* text, std
 // answers later, the slot at hand by then) the record it leads to.
 void prefetch_answer_slot(const QuestionnaireTally* tally, int question, std::uint64_t hash);
 void prefetch_answer_record(const QuestionnaireTally* tally, int question, std::uint64_t hash);
-
-// Memory for the tally model; exhaustion ends the program in the error window, or
-// throws std::bad_alloc on a thread that has set exhaustion_throws (a thread that
-// cannot show the window leaves that to the main thread).
-void* allocate_or_error(std::size_t size);
-extern thread_local bool exhaustion_throws;
-[[noreturn]] void show_out_of_memory();
 
 // Forgets the whole tally model, so that one process can build a new one (fuzz
 // targets); the caller releases the memory it took.

@@ -2,10 +2,7 @@
 // character itself without regard to ASCII letter case.
 #pragma once
 
-// ASCII letters A to Z folded to lower case; every other byte unchanged.
-inline unsigned char ascii_lower(unsigned char c) {
-    return c >= 'A' && c <= 'Z' ? c + 32 : c;
-}
+#include "platform/letter_case.h"
 
 // True when the pattern character matches the answer character.
 inline bool chars_match(unsigned char a, unsigned char k) {

@@ -3,12 +3,9 @@
 
 #include <cstring>
 
-namespace {
+#include "platform/letter_case.h"
 
-unsigned char fold(char c) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    return (byte >= 'A' && byte <= 'Z') ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
-}
+namespace {
 
 bool is_letter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -18,14 +15,14 @@ bool is_letter(char c) {
 
 bool equals_ignoring_case(const char* a, const char* b) {
     for (; *a; ++a, ++b) {
-        if (fold(*a) != fold(*b)) return false;
+        if (ascii_lower(*a) != ascii_lower(*b)) return false;
     }
     return *b == '\0';
 }
 
 bool starts_with_ignoring_case(const char* prefix, const char* text) {
     for (; *prefix; ++prefix, ++text) {
-        if (fold(*prefix) != fold(*text)) return false;
+        if (ascii_lower(*prefix) != ascii_lower(*text)) return false;
     }
     return true;
 }

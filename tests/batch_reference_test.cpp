@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/exit_status.h"
+#include "report/backward_file.h"
 #include "report/catalogue.h"
 #include "report/response_reader.h"
 #include "report/tally.h"

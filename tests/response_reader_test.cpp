@@ -11,6 +11,10 @@
 
 #include "platform/exit_status.h"
 #include "platform/screen.h"
+#include "report/backward_file.h"
+#include "report/line_buffer.h"
+#include "report/response_line_scanner.h"
+#include "report/response_rules.h"
 #include "report/tally.h"
 #include "support/batch_block_size.h"
 #include "support/exit_capture.h"
@@ -153,10 +157,10 @@ std::string random_response_line(std::mt19937& random) {
     return line;
 }
 
-// A line in the usual columns (the scanner's word-wide path), with a few bytes
+// A line in the common columns (the scanner's word-wide path), with a few bytes
 // around the fields changed and sometimes cut short; or, as the lines of one
 // visit, the previous one with one byte changed.
-std::string random_usual_line(std::mt19937& random, const std::string& previous) {
+std::string random_common_line(std::mt19937& random, const std::string& previous) {
     if (previous.size() > 44 && random() % 2) {
         std::string line = previous;
         line[8 + random() % (line.size() - 8)] = " \vAz0\x80"[random() % 6];
@@ -180,7 +184,7 @@ TEST(ScanResponseLine, AgreesWithSscanfOnRandomLines) {
     std::mt19937 random(42);
     std::string line;
     for (int i = 0; i < 400000; ++i) {
-        line = i % 4 == 0 ? random_response_line(random) : random_usual_line(random, line);
+        line = i % 4 == 0 ? random_response_line(random) : random_common_line(random, line);
         ResponseFields got{};
         ReferenceFields want{};
         int count = scan_response_line(line.c_str(), got);

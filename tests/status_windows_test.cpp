@@ -17,12 +17,16 @@
 
 namespace {
 
+void show_progress_text(const char* text) {
+    show_progress(text, std::strlen(text));
+}
+
 TEST(StatusWindows, ProgressTextsOverwriteEachOtherInTheReadingWindow) {
     show_reading_window();
     EXPECT_EQ(screen_text_columns(8, 28, 23), "┌─ Reading Data ──────┐");
-    show_progress("FAVFOOD 01A");
-    show_progress("PETS    02");
-    show_progress("QUIZ 01 X"); // the ends of the longer texts stay
+    show_progress_text("FAVFOOD 01A");
+    show_progress_text("PETS    02");
+    show_progress_text("QUIZ 01 X"); // the ends of the longer texts stay
     EXPECT_EQ(screen_text_columns(10, 28, 23), "│ Reading QUIZ 01 X2A │");
     std::string white_on_cyan;
     for (int i = 0; i < 11; ++i) white_on_cyan += "3F";
@@ -81,7 +85,7 @@ TEST(StatusWindows, ProgressTextsLeaveTheScreenAsPrintingThemWould) {
     for (const Case& c : cases) {
         console = ConsoleState{};
         show_reading_window();
-        show_progress("QUIZ    07X"); // an earlier usual text
+        show_progress_text("QUIZ    07X"); // an earlier common text
         c.change();
         const ScreenState before = ScreenState::now();
         move_cursor(38, 10);

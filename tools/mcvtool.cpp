@@ -13,6 +13,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/letter_case.h"
+
 namespace {
 
 constexpr long max_messages = 32767;
@@ -52,7 +54,7 @@ struct Description {
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    c = ascii_lower(c);
     return (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
 }
 

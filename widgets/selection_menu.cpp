@@ -7,6 +7,7 @@
 #include "console/screen_output.h"
 #include "console/video.h"
 #include "console/windows.h"
+#include "platform/letter_case.h"
 #include "platform/screen.h"
 #include "support/spr.h"
 #include "support/string_helpers.h"
@@ -120,16 +121,13 @@ void page_down() {
     if (menu.top + menu.rows >= menu.count) menu.top = std::max(menu.count - menu.rows, 0);
 }
 
-int upper(int c) {
-    return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
-}
-
 // The typed prefix holds the characters from the first item's indent up to
 // the search column, so it is compared from the same column in every item.
 bool item_matches(int i, int key) {
     const char* item = menu.items[i];
     if (static_cast<int>(std::strlen(item)) <= menu.search_column) return false;
-    if (upper(static_cast<unsigned char>(item[menu.search_column])) != upper(key)) return false;
+    const int character = static_cast<unsigned char>(item[menu.search_column]);
+    if (ascii_lower(character) != ascii_lower(key)) return false;
     return menu.search_column == menu.indent ||
            starts_with_ignoring_case(menu.typed_prefix.c_str(), item + menu.indent);
 }

@@ -7,6 +7,7 @@
 #include "fuzz/fuzz_support.h"
 
 #include "platform/files.h"
+#include "report/backward_file.h"
 #include "report/program.h"
 #include "report/report_writer.h"
 #include "report/response_reader.h"

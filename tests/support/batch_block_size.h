@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "report/response_reader.h"
+#include "report/backward_file.h"
 
 struct BatchBlockSize {
     explicit BatchBlockSize(std::int64_t size) { set_batch_block_size_for_tests(size); }

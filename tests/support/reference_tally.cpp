@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "report/response_rules.h"
 #include "report/tally.h"
 #include "report/wildcard.h"
 
@@ -53,7 +54,7 @@ bool count_line(ReferenceTally& tally, const std::string& line) {
     if (std::find(users.begin(), users.end(), f.user_id) != users.end()) return true;
     count_in(questionnaire, f.number - 1, line.size() > 45 ? line.substr(45) : "", sex != 'F',
              payment == 'P');
-    if (f.number == 1) users.push_back(f.user_id);
+    if (marks_user(f.number)) users.push_back(f.user_id);
     return true;
 }
 

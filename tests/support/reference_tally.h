@@ -3,7 +3,8 @@
 // library's sscanf, the answer taken from column 45, questionnaires, counted
 // users and answer entries kept in plain lists in their order, one thread. It
 // shares nothing with the program but wildcard_match (itself checked against a
-// recursive matcher by the wildcard fuzz target) and the tally model's shape.
+// recursive matcher by the wildcard fuzz target), the rule of which question
+// marks a user counted (marks_user, stated once) and the tally model's shape.
 #pragma once
 
 #include <cstdint>
