@@ -34,12 +34,15 @@ void load_words(AnswerWords& answer, const char* text, std::size_t length) {
     // Only the array's address is taken: the words are written below.
     // cppcheck-suppress ctuuninitvar
     std::uint64_t* words = answer.line_words;
-    if (count > std::size(answer.line_words)) {
-        answer.long_words.resize(count);
+    // One word more than the text needs, zero: the anchor walk loads a whole
+    // word at every position of the text, the last ones reaching past its end.
+    if (count + 1 > std::size(answer.line_words)) {
+        answer.long_words.resize(count + 1);
         words = answer.long_words.data();
     }
     for (std::size_t i = 0; i + 1 < count; ++i) words[i] = load_word(text + 8 * i);
     words[count - 1] = tail_word(text, length);
+    words[count] = 0;
     answer.words = words;
     answer.length = length;
     answer.count = count;

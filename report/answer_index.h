@@ -71,7 +71,7 @@ struct AnswerIndex {
 // An answer as words of eight bytes, zero after its last byte (so that it also
 // reads as a NUL-ended text), and a hash that ignores ASCII letter case.
 struct AnswerWords {
-    std::uint64_t line_words[33];          // up to 255 bytes (any answer read from a line) and 0
+    std::uint64_t line_words[34];          // up to 255 bytes (any answer read from a line), 0, pad
     std::vector<std::uint64_t> long_words; // longer texts
     std::uint64_t* words;
     std::size_t length;
