@@ -25,6 +25,7 @@ install(FILES ${compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${QORP_DOC_DIR})
 # The README's pictures, at the place its links name.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/doc/screens DESTINATION ${QORP_DOC_DIR}/doc)
+install(FILES ${CMAKE_SOURCE_DIR}/doc/qorptally-sample.png DESTINATION ${QORP_DOC_DIR}/doc)
 # The sample board as committed: not a report or log that a run left beside it.
 set(QORP_SAMPLE_BOARD QORPLRPT.SPC qorpolls.mcv qorpolls.txt qorprsps.txt)
 list(TRANSFORM QORP_SAMPLE_BOARD PREPEND ${CMAKE_SOURCE_DIR}/examples/board/

@@ -50,6 +50,7 @@ expected=()
 for program in "${programs[@]}"; do expected+=("./usr/bin/$program"); done
 for page in "${man_pages[@]}"; do expected+=("./usr/share/man/man1/$(basename "$page").gz"); done
 expected+=(./usr/share/doc/qorplrpt/README.md)
+expected+=("./usr/share/doc/qorplrpt/doc/qorptally-sample.png")
 for file in "$source"/doc/screens/*.svg; do
     expected+=("./usr/share/doc/qorplrpt/doc/screens/$(basename "$file")")
 done
