@@ -14,13 +14,6 @@ new_board() {
     echo "$dir"
 }
 
-# Runs qorplrpt -R in the directory; sets status and errors (its standard error).
-run_report() {
-    status=0
-    (cd "$1" && "$binary" -R </dev/null >"$work/stdout" 2>"$work/stderr") || status=$?
-    errors=$(cat "$work/stderr")
-}
-
 # One response line: name, question, user-ID, codes, answer; no line end.
 response() { printf '%-8s%02d %-30s%s %s' "$1" "$2" "$3" "$4" "$5"; }
 

@@ -8,19 +8,6 @@ set -uo pipefail
 
 source "$(dirname "$0")/batch_harness.sh" "$1" "$2"
 
-make_board() {
-    mkdir -p "$1"
-    make_polls "$1/qorpolls.mcv" '4 FOOD'
-    printf 'FOOD    01 USER1                          M P pizza\r\n' >"$1/qorprsps.txt"
-}
-
-# Runs qorplrpt -R with a time limit; sets status and errors.
-run_report() {
-    status=0
-    (cd "$1" && timeout 10 "$binary" -R </dev/null >"$work/stdout" 2>"$work/stderr") || status=$?
-    errors=$(cat "$work/stderr")
-}
-
 # Each input replaced by something that is not a regular file: the file, what is
 # put there, the exit status and the text wanted on standard error ('' for none:
 # the file is passed over as when it cannot be opened, and the report is written).

@@ -8,18 +8,6 @@ set -uo pipefail
 
 source "$(dirname "$0")/batch_harness.sh" "$1" "$2"
 
-make_board() {
-    mkdir -p "$1"
-    make_polls "$1/qorpolls.mcv" '4 FOOD'
-    printf 'FOOD    01 USER1                          M P pizza\r\n' >"$1/qorprsps.txt"
-}
-
-run_report() {
-    status=0
-    (cd "$1" && timeout 10 "$binary" -R </dev/null >"$work/stdout" 2>"$work/stderr") || status=$?
-    errors=$(cat "$work/stderr")
-}
-
 # No hidden temporary file in the directories given.
 expect_no_leftover() {
     local what=$1 dir
