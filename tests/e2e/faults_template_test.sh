@@ -13,11 +13,7 @@ source "$(dirname "$0")/tmux_harness.sh" "$1"
 # other questions, until the window with the text wanted shows.
 save_templates() {
     local wanted=$1 unwanted=$2
-    wait_for "Configure report template"
-    keys Down Enter
-    wait_for "Pick one to configure"
-    keys Enter
-    wait_for "Question # 1"
+    open_editor
     keys -l "pizza*"
     for _ in $(seq 1 25); do
         screen | grep -qF "$wanted" && break

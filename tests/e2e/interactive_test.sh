@@ -14,11 +14,7 @@ dir=$work/board
 cp -R "$board" "$dir"
 start_program "$dir"
 wait_for "Generate a report to disk"
-wait_for "Configure report template"
-keys Down Enter
-wait_for "Pick one to configure"
-keys Enter
-wait_for "Question # 1"
+open_editor
 name=$(screen | sed -n '1s/.*Current Questionnaire: *\([^ ]*\) .*/\1/p')
 [[ -n $name ]] || fail "no questionnaire name in the question frame"
 
@@ -42,16 +38,7 @@ tm send-keys -t qorp -l "Xpizza^pie *"
 keys Home DC
 wait_for "pizza^pie *"
 keys NPage
-for question in " 3" " 4" " 5" " 6" " 7" " 8" " 9" 10 11 12 13 14 15 16 17 18 19 20 done; do
-    screen | grep -qF "Template Created!" && break
-    [[ $question != done ]] || fail "the editor did not end after question 20"
-    wait_for_either=$((SECONDS + 10))
-    until screen | grep -qE "Question #$question|Template Created!"; do
-        ((SECONDS < wait_for_either)) || fail "neither question $question nor the end appeared"
-        sleep 0.05
-    done
-    screen | grep -qF "Template Created!" || keys NPage
-done
+page_to_end 3
 wait_for "You may now generate a report with this template!"
 keys Space
 wait_for "Generate a report to disk"

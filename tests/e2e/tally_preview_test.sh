@@ -16,19 +16,15 @@ title="Tally of question 1 with this template"
 typed="P* c@rry SUSHI ta^co *ta"
 
 # Opens the template editor on the first questionnaire (FAVFOOD) of the board.
-open_editor() {
+start_in_editor() {
     start_program "$1"
-    wait_for "Configure report template"
-    keys Down Enter
-    wait_for "Pick one to configure"
-    keys Enter
-    wait_for "Question # 1"
+    open_editor
 }
 
 # --- The preview's counts, then the template saved as typed -----------------
 dir=$work/board
 cp -R "$board" "$dir"
-open_editor "$dir"
+start_in_editor "$dir"
 keys Home $(printf 'DC %.0s' {1..68})
 tm send-keys -t qorp -l "$typed"
 wait_for "$typed"
@@ -45,16 +41,7 @@ wait_for "Z$typed"
 keys BSpace
 wait_for "│ $typed "
 keys NPage
-for question in " 2" " 3" " 4" " 5" " 6" " 7" " 8" " 9" 10 11 12 13 14 15 16 17 18 19 20 done; do
-    screen | grep -qF "Template Created!" && break
-    [[ $question != done ]] || fail "the editor did not end after question 20"
-    deadline=$((SECONDS + 10))
-    until screen | grep -qE "Question #$question|Template Created!"; do
-        ((SECONDS < deadline)) || fail "neither question $question nor the end appeared"
-        sleep 0.05
-    done
-    screen | grep -qF "Template Created!" || keys NPage
-done
+page_to_end 2
 keys Space
 wait_for "Generate a report to disk"
 keys Escape
@@ -69,7 +56,7 @@ python3 "$here/tally_check.py" preview "$work/preview.txt" "$work/tally.json" FA
 dir=$work/no-responses
 cp -R "$board" "$dir"
 rm "$dir/qorprsps.txt"
-open_editor "$dir"
+start_in_editor "$dir"
 keys F2
 wait_for "Can't open qorprsps.txt!"
 keys Space

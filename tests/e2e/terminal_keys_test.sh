@@ -34,11 +34,7 @@ run() {
     cp -R "$board" "$dir"
     program_env="TERM=$term LC_ALL=$locale"
     start_program "$dir"
-    wait_for "Configure report template"
-    keys Down Enter
-    wait_for "Pick one to configure"
-    keys Enter
-    wait_for "Question # 1"
+    open_editor
     if [[ $locale == C ]]; then
         # Line drawing (tmux shows the letters of the line-drawing set) or ASCII.
         head -n 1 <(screen) | grep -qE '^(lq|┌─|\+-) Current Questionnaire' ||
@@ -88,11 +84,7 @@ dir=$work/split
 cp -R "$board" "$dir"
 program_env="TERM=tmux-256color ESCDELAY=3000"
 start_program "$dir"
-wait_for "Configure report template"
-keys Down Enter
-wait_for "Pick one to configure"
-keys Enter
-wait_for "Question # 1"
+open_editor
 hex 1b
 sleep 0.3 # the link's delay, well within the wait
 hex 5b 31 7e

@@ -76,12 +76,7 @@ wait_for "Question # 1"
 [[ $(screen | sed -n 24p) == "    └──────"* ]] || fail "80x24: the template frame's bottom is not on row 24"
 keys F1
 wait_for "Hit ESC to exit"
-keys Escape
-wait_for "Configure report template"
-keys Escape
-status=$(wait_for_exit)
-[[ $status == 0 ]] || fail "80x24: exit status $status"
-terminal_restored || fail "80x24: the terminal was not restored"
+leave_with_escape "80x24"
 
 # --- Too small at start: a notice, then the menu once it grows; ESC there ends
 # the program with status 1 and says why -------------------------------------
@@ -138,11 +133,7 @@ tm -f /dev/null new-session -d -s qorp -x 80 -y 25 -c "$dir" \
     "set -m; printf 'before the program\\n'; TERM=tmux-256color $(printf %q "$binary"); s=\$?;
      while [ \$s = 148 ]; do read -r _; fg; s=\$?; done; echo \$s >'$work/status'; exec sleep 600" \; \
     set-option -g escape-time 0
-wait_for "Configure report template"
-keys Down Enter
-wait_for "Pick one to configure"
-keys Enter
-wait_for "Question # 1"
+open_editor
 keys C-z
 wait_for "Stopped"
 terminal_restored || fail "Ctrl-Z: the terminal was not given back"
@@ -151,12 +142,7 @@ wait_for "Question # 1"
 keys End Left
 tm send-keys -t qorp -l "#"
 wait_for "curry #"
-keys Escape
-wait_for "Configure report template"
-keys Escape
-status=$(wait_for_exit)
-[[ $status == 0 ]] || fail "after fg: exit status $status"
-terminal_restored || fail "after fg: the terminal was not restored"
+leave_with_escape "after fg"
 
 # --- Without colours the selection bars show, whatever the message file says --
 "$mcvtool" build <(printf 'messages 2\n0 Main\n1 Display COLOR\n') "$dir/bbskrel.mcv"
@@ -180,11 +166,7 @@ rm "$dir/bbskrel.mcv"
 program_env="TERM=tmux-256color"
 start_program "$dir"
 tm pipe-pane -O -t qorp "cat >>'$work/output'"
-wait_for "Configure report template"
-keys Down Enter
-wait_for "Pick one to configure"
-keys Enter
-wait_for "Question # 1"
+open_editor
 keys Home IC
 tm send-keys -t qorp -l "!"
 wait_for "!pizza"

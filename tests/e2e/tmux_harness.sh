@@ -9,9 +9,11 @@ command -v tmux >/dev/null || { echo "FAIL: tmux is needed for this test" >&2; e
 work=$(mktemp -d)
 runs=0
 # Set before start_program: environment assignments for the program (such as
-# "TERM=vt100 LC_ALL=C") and the terminal's size.
-program_env=""
-columns=80 rows=25
+# "TERM=vt100 LC_ALL=C") and the terminal's size. QORP_TMUX_ENV and
+# QORP_TMUX_ROWS give other defaults, to run the whole suite on another
+# terminal, locale or height.
+program_env=${QORP_TMUX_ENV:-}
+columns=80 rows=${QORP_TMUX_ROWS:-25}
 socket=$work/tmux-0.sock
 export LC_ALL=C.UTF-8
 unset NO_COLOR TMUX
@@ -77,6 +79,44 @@ start_program() {
     tm -f /dev/null new-session -d -s qorp -x "$columns" -y "$rows" -c "$dir" \
         "printf 'before the program\\n'; $program_env $command; echo \$? >'$work/status'; exec sleep 600" \; \
         set-option -g escape-time 0
+}
+
+# From the main menu to question 1 of the first questionnaire's template editor.
+open_editor() {
+    wait_for "Configure report template"
+    keys Down Enter
+    wait_for "Pick one to configure"
+    keys Enter
+    wait_for "Question # 1"
+}
+
+# Pages on with PgDn from question $1 (the one after the question shown) until
+# "Template Created!": it must come by question 20.
+page_to_end() {
+    local question label deadline
+    for ((question = $1; ; ++question)); do
+        screen | grep -qF "Template Created!" && return
+        ((question <= 20)) || fail "the editor did not end after question 20"
+        printf -v label '%2d' "$question"
+        deadline=$((SECONDS + 10))
+        until screen | grep -qE "Question #$label|Template Created!"; do
+            ((SECONDS < deadline)) || fail "neither question $label nor the end appeared"
+            sleep 0.05
+        done
+        screen | grep -qF "Template Created!" || keys NPage
+    done
+}
+
+# From the editor back to the main menu and out with ESC: status 0 and the
+# terminal as it was, or a failure naming what.
+leave_with_escape() {
+    local status
+    keys Escape
+    wait_for "Configure report template"
+    keys Escape
+    status=$(wait_for_exit)
+    [[ $status == 0 ]] || fail "$1: exit status $status"
+    terminal_restored || fail "$1: the terminal was not restored"
 }
 
 # The terminal is as it was before the program: alternate screen off, cursor shown.
