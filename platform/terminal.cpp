@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <cwchar>
+#include <string_view>
 
 namespace platform::terminal {
 namespace {
@@ -28,8 +30,20 @@ Palette palette = Palette::mono;
 bool too_small = false;
 long long last_draw_ns = 0;
 bool has_alternate_screen = true;
-const char* cursor_style = nullptr; // DECSCUSR, where the terminal description has it
 int shown_style = -1;
+int visibility = -1; // as last given to curs_set
+
+// Sequences sent beside ncurses' own output, ready before they are needed so
+// that a signal handler can send them: DECSCUSR (where the terminal
+// description has it) for the terminal's own cursor, the block of insert mode
+// and the underline; bracketed paste on and off.
+struct ControlString {
+    char text[32];
+};
+ControlString cursor_styles[3] = {}; // own, block, underline; empty where not available
+constexpr const char* paste_on = "\x1b[?2004h";
+constexpr const char* paste_off = "\x1b[?2004l";
+bool paste_mode_sent = false;
 
 // What a cell of each byte shows: its glyph and, for line drawing, the
 // alternate character set.
@@ -50,20 +64,8 @@ constexpr long long draw_interval_ns = 40'000'000; // at most 25 frames a second
 // 25th row, so 24 rows are enough.
 constexpr int least_rows = 24;
 
-// After an ESC, the wait for the rest of a sequence before it counts as the ESC
-// key. A terminal sends a key's bytes in one write, so they arrive together
-// unless a slow link splits them; 100 ms covers such a split and still feels
-// immediate to a person pressing ESC. ESCDELAY, when set, wins.
-constexpr int escape_wait_ms = 100;
-
-// Once ESC [ or ESC O has come, a sequence is under way: its rest is waited for
-// longer (at least as long as after ESC), since a lost end would leave its
-// bytes as typed characters.
-constexpr int sequence_wait_ms = 500;
-
-// Characters read but not yet decoded into keys.
-char32_t pending[64];
-std::size_t pending_count = 0;
+// Bytes read but not yet decoded into keys, and how to decode them.
+KeyInput key_input;
 
 constexpr const char* fallback_terminals[] = {"xterm-256color", "xterm"};
 
@@ -85,6 +87,27 @@ const char* capability(const char* name) {
     return value == nullptr || reinterpret_cast<std::intptr_t>(value) == -1 ? nullptr : value;
 }
 
+// Writes a sequence straight to the terminal, after whatever ncurses has sent.
+void send(const char* sequence) {
+    std::size_t left = std::strlen(sequence);
+    while (left > 0) {
+        const ssize_t written = write(STDOUT_FILENO, sequence, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        sequence += written;
+        left -= static_cast<std::size_t>(written);
+    }
+}
+
+// A terminal that cannot place its cursor cannot show a screen; its
+// description is let go again.
+bool can_address_cursor(SCREEN* screen) {
+    if (capability("cup") != nullptr) return true;
+    endwin();
+    delscreen(screen);
+    return false;
+}
+
 // TERM's description, else a built-in xterm one: most emulators whose
 // description is missing (kitty, alacritty, foot, wezterm, st) speak xterm.
 SCREEN* open_terminal() {
@@ -95,7 +118,12 @@ SCREEN* open_terminal() {
         return nullptr;
     }
     if (term != nullptr && *term != '\0')
-        if (SCREEN* screen = newterm(term, stdout, stdin)) return screen;
+        if (SCREEN* screen = newterm(term, stdout, stdin)) {
+            if (can_address_cursor(screen)) return screen;
+            std::snprintf(reason, sizeof reason,
+                          "qorplrpt: TERM=%.100s cannot move the cursor: no menu.\n", term);
+            return nullptr;
+        }
     for (const char* name : fallback_terminals)
         if (SCREEN* screen = newterm(name, stdout, stdin)) {
             std::snprintf(notes, sizeof notes,
@@ -166,95 +194,122 @@ void draw_cell(int row, int column, std::uint8_t character, std::uint8_t attribu
     mvadd_wch(row, column, &cell);
 }
 
-// The underline cursor, or the half block of insert mode as a block (DECSCUSR
-// has no half block); sent only when it changes.
-void show_cursor_style(int shape) {
-    if (cursor_style == nullptr || shape == shown_style) return;
-    putp(tiparm(cursor_style, shape == 2 ? 2 : 4));
-    shown_style = shape;
+void prepare_control_strings() {
+    const char* style = capability("Ss");
+    const int codes[3] = {0, 2, 4}; // DECSCUSR: the terminal's own, block, underline
+    for (int i = 0; i < 3; ++i) cursor_styles[i].text[0] = '\0';
+    if (style == nullptr) return;
+    for (int i = 0; i < 3; ++i)
+        std::snprintf(cursor_styles[i].text, sizeof cursor_styles[i].text, "%s",
+                      tiparm(style, codes[i]));
 }
 
-void place_cursor(int rows) {
+void set_visibility(int wanted) {
+    if (visibility != wanted) curs_set(wanted);
+    visibility = wanted;
+}
+
+// The underline cursor, or the half block of insert mode as a block (DECSCUSR
+// has no half block). Without DECSCUSR the larger cursor is cvvis; cvvis does
+// not always undo civis (tmux, screen), so a hidden cursor is shown with
+// cnorm first.
+void show_cursor(int shape) {
+    const bool very_visible = shape == 2 && cursor_styles[1].text[0] == '\0';
+    if (!very_visible || visibility == 0) set_visibility(1);
+    if (very_visible) set_visibility(2);
+}
+
+// Sends the cursor's style after the frame it belongs to, when it changed.
+void send_cursor_style(int shape) {
+    if (shape == shown_style) return;
+    shown_style = shape;
+    send(cursor_styles[shape == 2 ? 1 : 2].text);
+}
+
+// Places and shows the cursor; its shape, or 0 when hidden.
+int place_cursor(int rows) {
     const int row = cursor_row(), column = cursor_column();
     const bool hidden = (cursor_start_line() & 0x20) != 0 || row < 0 || row >= rows || column < 0 ||
                         column >= screen_columns;
     if (hidden) {
-        curs_set(0);
-        return;
+        set_visibility(0);
+        return 0;
     }
     const int shape = cursor_end_line() - cursor_start_line() >= 2 ? 2 : 1;
-    show_cursor_style(shape);
     move(row, column);
-    curs_set(shape);
+    show_cursor(shape);
+    return shape;
 }
 
+// The notice, its words wrapped to the terminal's width.
 void draw_too_small_notice() {
     erase();
-    curs_set(0);
-    mvaddstr(0, 0, "Terminal too small: 80x24 needed (ESC quits)");
+    set_visibility(0);
+    const std::string_view text = "Terminal too small: 80x24 needed (ESC quits)";
+    const std::size_t width = std::max(COLS, 1);
+    std::size_t at = 0;
+    for (int row = 0; row < LINES && at < text.size(); ++row) {
+        std::size_t length = std::min(width, text.size() - at);
+        if (at + length < text.size()) {
+            const std::size_t blank = text.substr(at, length + 1).rfind(' ');
+            if (blank != std::string_view::npos && blank > 0) length = blank;
+        }
+        mvaddnstr(row, 0, text.data() + at, static_cast<int>(length));
+        at += length;
+        while (at < text.size() && text[at] == ' ') ++at;
+    }
     refresh();
 }
 
-// Waits at most this long (-1: for ever) for a character and adds it to the
-// pending ones; a resize redraws and goes on waiting. False when no character
-// came; sets gone when the terminal has gone away.
-bool read_character(int timeout_ms, bool& gone) {
+// One byte from the terminal, bytes as they come (keypad off, no decoding by
+// ncurses), for the key decoder; a resize redraws and goes on waiting. An
+// error while waiting for ever is the terminal gone away.
+int read_terminal_byte(int timeout_ms) {
     for (;;) {
         timeout(timeout_ms);
-        wint_t input = 0;
         errno = 0;
-        const int kind = get_wch(&input);
-        if (kind == ERR) {
+        const int input = getch();
+        if (input == ERR) {
             if (errno == EINTR) continue;
-            gone = timeout_ms < 0;
-            return false;
+            return timeout_ms < 0 ? byte_gone : byte_timeout;
         }
-        if (kind == KEY_CODE_YES) {
-            if (input == KEY_RESIZE) draw();
-            continue;
-        }
-        pending[pending_count++] = static_cast<char32_t>(input);
-        return true;
+        if (input == KEY_RESIZE) draw();
+        if (input >= 0 && input <= 0xFF) return input;
     }
 }
 
-int escape_wait() {
-    const char* delay = std::getenv("ESCDELAY");
-    const int ms = delay != nullptr ? std::atoi(delay) : 0;
-    return ms > 0 ? ms : escape_wait_ms;
-}
-
-// The next key from the pending characters, reading more as a sequence needs.
-// A lone ESC, or a cut-off sequence, is decoded as such once its wait is over.
-int next_key() {
-    bool gone = false;
-    if (pending_count == 0 && !read_character(-1, gone)) return terminal_gone;
-    for (;;) {
-        const std::u32string_view input(pending, pending_count);
-        DecodedKey decoded = decode_key(input, pending_count < std::size(pending));
-        if (decoded.used == 0) {
-            const int wait =
-                pending_count == 1 ? escape_wait() : std::max(escape_wait(), sequence_wait_ms);
-            if (read_character(wait, gone)) continue;
-            if (gone) return terminal_gone;
-            decoded = decode_key(input, false);
-        }
-        std::copy(pending + decoded.used, pending + pending_count, pending);
-        pending_count -= decoded.used;
-        return decoded.key;
+// The locale's characters as the decoder reads them: UTF-8, or one byte each.
+ByteCharset locale_charset() {
+    ByteCharset charset;
+    charset.utf8 = locale_is_utf8();
+    if (charset.utf8) return charset;
+    for (int byte = 0x80; byte < 0x100; ++byte) {
+        const std::wint_t c = std::btowc(byte);
+        charset.high[byte - 0x80] = c == WEOF ? 0 : static_cast<char32_t>(c);
     }
+    return charset;
 }
 
-// Gives the terminal back: the cursor's own shape, a cleared screen where
-// there is no alternate screen to leave, the modes of the shell.
+// Turns on the modes the keys rely on (bracketed paste) once the screen is up.
+void enter_input_modes() {
+    if (paste_mode_sent) return;
+    send(paste_on);
+    paste_mode_sent = true;
+}
+
+// Gives the terminal back: the cursor's own shape, paste mode off, a cleared
+// screen where there is no alternate screen to leave, the modes of the shell.
 void give_back() {
-    if (cursor_style != nullptr) putp(tiparm(cursor_style, 0));
+    if (shown_style >= 0) send(cursor_styles[0].text);
     shown_style = -1;
+    if (paste_mode_sent) send(paste_off);
+    paste_mode_sent = false;
     if (!has_alternate_screen) {
         clear();
         refresh();
     }
     endwin();
+    visibility = -1;
 }
 
 void note_too_small() {
@@ -278,7 +333,9 @@ bool start() {
     noecho();
     nonl();
     has_alternate_screen = capability("smcup") != nullptr;
-    cursor_style = capability("Ss");
+    prepare_control_strings();
+    key_input.state.charset = locale_charset();
+    key_input.escape_wait_ms = escape_wait_from(std::getenv("ESCDELAY"));
     choose_glyphs();
     palette = choose_palette();
     if (palette != Palette::mono) define_pairs();
@@ -314,8 +371,10 @@ void draw() {
             const std::uint8_t* cell = cells + (row * screen_columns + column) * 2;
             draw_cell(row, column, cell[0], cell[1]);
         }
-    place_cursor(rows);
+    const int shape = place_cursor(rows);
     refresh();
+    if (shape != 0) send_cursor_style(shape);
+    enter_input_modes();
 }
 
 void draw_if_due() {
@@ -337,8 +396,8 @@ void sleep_ms(int milliseconds) {
 int read_key() {
     draw();
     for (;;) {
-        const int key = next_key();
-        if (key == terminal_gone) return key;
+        const int key = next_key(key_input, read_terminal_byte);
+        if (key == key_gone) return terminal_gone;
         if (key == 0x1A) { // Ctrl-Z stops the program, as the shell's job control would
             std::raise(SIGTSTP);
             continue;
@@ -348,7 +407,7 @@ int read_key() {
             note_too_small();
             return gave_up_too_small;
         }
-        if (key >= 0) return key;
+        return key;
     }
 }
 
