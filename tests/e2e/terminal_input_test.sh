@@ -31,6 +31,15 @@ wait_field() {
     done
 }
 
+# Polls until the screen no longer shows the text.
+wait_gone() {
+    local deadline=$((SECONDS + 10))
+    while screen | grep -qF -- "$1"; do
+        ((SECONDS < deadline)) || fail "\"$1\" stayed"
+        sleep 0.05
+    done
+}
+
 new_board() {
     dir=$work/$1
     cp -R "$board" "$dir"
@@ -85,11 +94,11 @@ wait_for "Question # 2"
 hex 1b 5b 48
 hex 1b 4f
 sleep 0.3 # a person's pause after Alt+O, well past the wait for a sequence
-text "<"
-wait_field "<* n* *"
+text "k"
+wait_field "k* n* *"
 hex 1b 4f 77
 text ">"
-wait_field "<* n* *>"
+wait_field "k* n* *>"
 hex 1b 5b 4d
 wait_for "Template Creation Help"
 keys Space
@@ -118,14 +127,14 @@ for term in tmux-256color screen-256color; do
     keys F1
     wait_for "Template Creation Help"
     keys Space
+    wait_gone "Template Creation Help"
     in_editor 1 "$term, after F1"
-    sleep 0.2
     cursor_shown || fail "$term: no cursor after F1 in insert mode"
     keys F2
-    wait_for "Total"
+    wait_for "Hit any key to return to the template"
     keys Space
+    wait_gone "Hit any key to return to the template"
     in_editor 1 "$term, after F2"
-    sleep 0.2
     cursor_shown || fail "$term: no cursor after F2 in insert mode"
     tm pipe-pane -t qorp
     leave_with_escape "$term cursor"
