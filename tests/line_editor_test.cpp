@@ -8,6 +8,7 @@
 
 #include "console/video.h"
 #include "console/windows.h"
+#include "platform/key_decoder.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "support/screen_text.h"
@@ -246,6 +247,36 @@ TEST_F(LineEditorTest, TrimmedLengthAndTrimTrailing) {
         std::string copy = c.text;
         EXPECT_EQ(trim_trailing(copy.data()), static_cast<int>(copy.size()) - c.length);
         EXPECT_EQ(std::strlen(copy.c_str()), static_cast<std::size_t>(c.length));
+    }
+}
+
+// The keys of what a terminal sends, decoded as the program decodes them.
+std::vector<KeyCode> keys_sent(std::string_view bytes) {
+    platform::DecoderState state;
+    std::vector<KeyCode> keys;
+    while (!bytes.empty()) {
+        auto decoded = platform::decode_key(bytes, false, state);
+        if (decoded.key != platform::no_key) keys.push_back(static_cast<KeyCode>(decoded.key));
+        bytes.remove_prefix(decoded.used);
+    }
+    return keys;
+}
+
+// A paste types its printable characters and nothing else: its line breaks do
+// not end the field, and a paste longer than the field fills it in either mode.
+TEST_F(LineEditorTest, APasteFillsTheFieldAsFarAsItAllows) {
+    const std::string line(70, 'p');
+    const std::string paste = "\x1b[200~ab\r\ncd\x1b\te\xe2\x80\x99" + line + "\x1b[201~";
+    for (bool insert : {false, true}) {
+        char text[69] = "xyz";
+        std::vector<KeyCode> keys = {key_home};
+        if (insert) keys.push_back(key_insert);
+        for (KeyCode k : keys_sent(paste)) keys.push_back(k);
+        keys.push_back(key_enter);
+        EXPECT_EQ(edit(text, 69, keys), 1);
+        const std::string expected =
+            insert ? "abcde" + line.substr(0, 60) + "xyz" : "abcde" + line.substr(0, 63);
+        EXPECT_EQ(std::string(text), expected) << (insert ? "insert" : "overwrite");
     }
 }
 
