@@ -107,7 +107,8 @@ leave_with_escape "keypad"
 program_env=""
 
 # --- Ins sends its cursor shape before the next key is read; the cursor is
-# visible after F1 and F2 in insert mode, with and without DECSCUSR ----------
+# visible after F1, F2 and the too-small notice in insert mode, with and
+# without DECSCUSR --------------------------------------------------------------
 for term in tmux-256color screen-256color; do
     new_board "cursor-$term"
     program_env="TERM=$term"
@@ -136,6 +137,12 @@ for term in tmux-256color screen-256color; do
     wait_gone "Hit any key to return to the template"
     in_editor 1 "$term, after F2"
     cursor_shown || fail "$term: no cursor after F2 in insert mode"
+    tm resize-window -t qorp -x 60 -y 20
+    wait_for "Terminal too small"
+    tm resize-window -t qorp -x "$columns" -y "$rows"
+    wait_gone "Terminal too small"
+    in_editor 1 "$term, after a resize"
+    cursor_shown || fail "$term: no cursor after the too-small notice in insert mode"
     tm pipe-pane -t qorp
     leave_with_escape "$term cursor"
 done
