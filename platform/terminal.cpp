@@ -327,7 +327,7 @@ bool start() {
     curses_screen = open_terminal();
     if (curses_screen == nullptr) return false;
     started = true;
-    // The keys are decoded from the characters as read (keypad stays off), so
+    // The keys are decoded from the bytes as read (keypad stays off), so
     // that every spelling of a key is known whatever the description says.
     raw();
     noecho();
