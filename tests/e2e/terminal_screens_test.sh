@@ -124,8 +124,8 @@ kill -QUIT "$(program_pid)"
 wait_for_exit >/dev/null
 terminal_restored || fail "SIGQUIT: the alternate screen is still on"
 
-# --- Ctrl-Z gives the terminal back; after fg the program is whole again and
-# an arrow key still acts as one ----------------------------------------------
+# --- Ctrl-Z gives the terminal back, bracketed paste off; after fg the program
+# is whole again, paste mode on, and an arrow key still acts as one ------------
 tm kill-server 2>/dev/null || true
 socket=$work/tmux-stop.sock
 rm -f "$work/status"
@@ -133,16 +133,22 @@ tm -f /dev/null new-session -d -s qorp -x 80 -y 25 -c "$dir" \
     "set -m; printf 'before the program\\n'; TERM=tmux-256color $(printf %q "$binary"); s=\$?;
      while [ \$s = 148 ]; do read -r _; fg; s=\$?; done; echo \$s >'$work/status'; exec sleep 600" \; \
     set-option -g escape-time 0
+tm pipe-pane -O -t qorp "cat >>'$work/stop-output'"
+# Bracketed paste as last switched: h on, l off.
+paste_mode() { grep -ao $'\e\[?2004[hl]' "$work/stop-output" | tail -n 1 | tr -dc 'hl'; }
 open_editor
 keys C-z
 wait_for "Stopped"
 terminal_restored || fail "Ctrl-Z: the terminal was not given back"
+[[ $(paste_mode) == l ]] || fail "Ctrl-Z: bracketed paste was left on"
 keys Enter
 wait_for "Question # 1"
+[[ $(paste_mode) == h ]] || fail "fg: bracketed paste is not on again"
 keys End Left
 tm send-keys -t qorp -l "#"
 wait_for "curry #"
 leave_with_escape "after fg"
+[[ $(paste_mode) == l ]] || fail "ESC: bracketed paste was left on"
 
 # --- Without colours the selection bars show, whatever the message file says --
 "$mcvtool" build <(printf 'messages 2\n0 Main\n1 Display COLOR\n') "$dir/bbskrel.mcv"
