@@ -93,7 +93,7 @@ keys KPEnter
 wait_for "Question # 2"
 hex 1b 5b 48
 hex 1b 4f
-sleep 0.3 # a person's pause after Alt+O, well past the wait for a sequence
+sleep 1 # a person's pause after Alt+O, well past the wait for a sequence
 text "k"
 wait_field "k* n* *"
 hex 1b 4f 77
