@@ -151,8 +151,10 @@ void show_progress(const char* text, std::size_t length) {
         show_other_progress(text, length);
 }
 
+bool progress_shown_anyway = false;
+
 bool progress_visible() {
-    return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
+    return progress_shown_anyway || (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1);
 }
 
 void show_generating_window() {
