@@ -111,9 +111,15 @@ constexpr int reused_sizes = 12; // up to first_block_size
 thread_local void* free_lists[reused_sizes];
 thread_local std::size_t given;
 
+// A plain test: std::has_single_bit becomes a library call without a
+// population-count instruction, and every allocation asks.
+bool is_power_of_two(std::size_t size) {
+    return size != 0 && (size & (size - 1)) == 0;
+}
+
 // The index of free_lists for memory of this size, or -1.
 int reuse_index(std::size_t size) {
-    if (!std::has_single_bit(size) || size < (std::size_t{1} << smallest_reused_shift) ||
+    if (!is_power_of_two(size) || size < (std::size_t{1} << smallest_reused_shift) ||
         !from_storage_blocks(size))
         return -1;
     return std::countr_zero(size) - smallest_reused_shift;
@@ -125,7 +131,7 @@ constexpr std::size_t cache_line = 64;
 
 // The bytes to skip before memory of this size in the current block.
 std::size_t padding_for(std::size_t size) {
-    if (!std::has_single_bit(size) || size < cache_line) return 0;
+    if (!is_power_of_two(size) || size < cache_line) return 0;
     return (cache_line - reinterpret_cast<std::uintptr_t>(storage_next)) & (cache_line - 1);
 }
 
