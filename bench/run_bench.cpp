@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <limits.h>
@@ -51,6 +52,8 @@ struct Options {
 struct RunResult {
     double seconds = 0;
     double cpu_seconds = 0;
+    double main_cpu_seconds = 0;  // the main thread's: the total less the others'
+    double other_cpu_seconds = 0; // the busiest other thread's, as last sampled
     long max_rss_kb = 0;
     bool ok = false;
     std::string failure;
@@ -65,6 +68,9 @@ struct SizeResult {
     long long entries = 0; // distinct answer entries in the report
     double report_seconds = 0;
     double report_cpu_seconds = 0;
+    double main_cpu_seconds = 0;
+    double other_cpu_seconds = 0;
+    long long pairs = 0;         // users counted in a questionnaire, over all of them
     double terminal_seconds = 0; // 0 when not measured
     double wc_seconds = 0;
     long max_rss_kb = 0;
@@ -179,8 +185,37 @@ void drain_terminal(int fd, Clock::time_point start, double timeout) {
     }
 }
 
-// Waits for the child, or kills it at the time limit. SIGCHLD is blocked in this
-// process, so sigtimedwait wakes exactly when the child ends.
+// The processor time of each thread of a process so far (from
+// /proc/PID/task/TID/schedstat, in nanoseconds), by thread ID.
+void sample_thread_times(pid_t pid, std::map<long, double>& seconds) {
+    std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (dir == nullptr) return;
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream in(tasks + "/" + entry->d_name + "/schedstat");
+        double nanoseconds = 0;
+        if (in >> nanoseconds) seconds[std::atol(entry->d_name)] = nanoseconds / 1e9;
+    }
+    closedir(dir);
+}
+
+// The main thread's time (the total less the others' last samples, so it takes
+// what the others did after their last sample: up to one sampling interval
+// each) and the busiest other thread's.
+void split_thread_times(pid_t pid, const std::map<long, double>& seconds, RunResult& result) {
+    double others = 0;
+    for (const auto& [thread, time] : seconds) {
+        if (thread == pid) continue;
+        others += time;
+        result.other_cpu_seconds = std::max(result.other_cpu_seconds, time);
+    }
+    result.main_cpu_seconds = result.cpu_seconds - others;
+}
+
+// Waits for the child, or kills it at the time limit, sampling its threads'
+// processor times every 2 ms. SIGCHLD is blocked in this process, so
+// sigtimedwait wakes as soon as the child ends.
 RunResult wait_child(pid_t pid, Clock::time_point start, double timeout) {
     RunResult result;
     sigset_t child_signal;
@@ -188,7 +223,9 @@ RunResult wait_child(pid_t pid, Clock::time_point start, double timeout) {
     sigaddset(&child_signal, SIGCHLD);
     int status = 0;
     struct rusage usage {};
+    std::map<long, double> thread_seconds;
     for (;;) {
+        sample_thread_times(pid, thread_seconds);
         double left = timeout - seconds_since(start);
         if (left <= 0) {
             kill(pid, SIGKILL);
@@ -196,6 +233,7 @@ RunResult wait_child(pid_t pid, Clock::time_point start, double timeout) {
             result.failure = "timed out";
             return result;
         }
+        left = std::min(left, 0.002);
         timespec wait_time{static_cast<time_t>(left),
                            static_cast<long>(std::fmod(left, 1.0) * 1e9)};
         sigtimedwait(&child_signal, nullptr, &wait_time);
@@ -205,6 +243,7 @@ RunResult wait_child(pid_t pid, Clock::time_point start, double timeout) {
     result.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     result.max_rss_kb = usage.ru_maxrss;
+    split_thread_times(pid, thread_seconds, result);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         result.ok = true;
     else if (WIFEXITED(status))
@@ -347,6 +386,31 @@ long long report_entries(const std::string& dir) {
     return entries;
 }
 
+// The (questionnaire, user) pairs counted: every counted user has one line of
+// question 1 counted, so they are the overall totals under the blocks of
+// question 1 (a block's first line has its key, "NAME     01", in columns 0 to
+// 10; its totals are the line after the row of dashes).
+long long report_pairs(const std::string& dir) {
+    std::ifstream in(dir + "/QORPLRPT.TXT", std::ios::binary);
+    long long pairs = 0;
+    const std::string dash_row =
+        std::string(30, ' ') + "----      ----      ----      ----      -----";
+    bool first_question = false, totals_next = false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (totals_next && first_question) {
+            std::size_t last = line.find_last_of("0123456789");
+            std::size_t begin = line.find_last_not_of("0123456789", last);
+            if (last != std::string::npos) pairs += std::stoll(line.substr(begin + 1));
+        }
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        totals_next = line == dash_row;
+        if (line.size() > 11 && line.find("%)") != std::string::npos && line[0] != ' ')
+            first_question = line.compare(9, 2, "01") == 0;
+    }
+    return pairs;
+}
+
 // The lines that a correct report counts: one for each question of the newest
 // block of every user and questionnaire.
 long long counted_lines(const std::string& dir) {
@@ -396,12 +460,15 @@ SizeResult bench_size(const Options& options, const std::string& shape, double s
     SizeResult result{shape, size_mb, summary_number(dir, "bytes"), summary_number(dir, "lines"),
                       counted_lines(dir)};
     int runs = size_mb >= 1000 ? options.large_runs : options.runs;
-    std::vector<double> report_times, cpu_times, terminal_times, wc_times;
+    std::vector<double> report_times, cpu_times, main_times, other_times, terminal_times, wc_times;
     std::vector<std::string> wc = {"wc", "-l", "qorprsps.txt"};
     run_child(wc, dir, "/dev/null", options.timeout); // brings the file into the page cache
     for (int i = 0; i < runs; ++i) {
         RunResult r = checked_report_run(options, dir, i == 0);
         if (i == 0) result.entries = report_entries(dir);
+        if (i == 0) result.pairs = report_pairs(dir);
+        main_times.push_back(r.main_cpu_seconds);
+        other_times.push_back(r.other_cpu_seconds);
         report_times.push_back(r.seconds);
         cpu_times.push_back(r.cpu_seconds);
         result.max_rss_kb = std::max(result.max_rss_kb, r.max_rss_kb);
@@ -419,6 +486,8 @@ SizeResult bench_size(const Options& options, const std::string& shape, double s
     }
     result.report_seconds = median(report_times);
     result.report_cpu_seconds = median(cpu_times);
+    result.main_cpu_seconds = median(main_times);
+    result.other_cpu_seconds = median(other_times);
     if (options.terminal) result.terminal_seconds = median(terminal_times);
     result.wc_seconds = median(wc_times);
     return result;
@@ -428,25 +497,30 @@ void print_table(const Options& options, const std::vector<SizeResult>& results)
     std::printf("\nqorplrpt -R against wc -l on the same file, median of %d runs (%d for 1 GB), "
                 "nproc %ld\n\n",
                 options.runs, options.large_runs, sysconf(_SC_NPROCESSORS_ONLN));
-    std::printf("%-14s %10s %7s  %10s %8s %8s  %9s %8s  %7s  %9s %9s %7s", "board", "lines",
-                "counted", "qorplrpt", "cpu", "MB/s", "wc -l", "MB/s", "ratio", "peak RSS",
-                "entries", "B/entry");
+    std::printf("%-14s %10s %7s  %10s %8s %7s %7s %8s  %9s %8s  %7s  %9s %9s %7s %8s %6s", "board",
+                "lines", "counted", "qorplrpt", "cpu", "main", "other", "MB/s", "wc -l", "MB/s",
+                "ratio", "peak RSS", "entries", "B/entry", "pairs", "B/pair");
     std::printf(options.terminal ? "  %10s\n" : "\n", "terminal");
     for (const SizeResult& r : results) {
         double mb = static_cast<double>(r.bytes) / 1e6;
         double rss = static_cast<double>(r.max_rss_kb) * 1024;
-        std::printf("%-14s %10lld %6.1f%%  %8.3f s %6.3f s %8.1f  %7.3f s %8.1f  %6.1fx  %5.1f MiB "
-                    "%9lld %7.0f",
+        std::printf("%-14s %10lld %6.1f%%  %8.3f s %6.3f s %7.3f %7.3f %8.1f  %7.3f s %8.1f  "
+                    "%6.1fx  %5.1f MiB %9lld %7.0f %8lld %6.0f",
                     board_label(r.shape, r.size_mb).c_str(), r.lines,
                     100.0 * static_cast<double>(r.counted) / static_cast<double>(r.lines),
-                    r.report_seconds, r.report_cpu_seconds, mb / r.report_seconds, r.wc_seconds,
-                    mb / r.wc_seconds, r.report_seconds / r.wc_seconds, rss / 1048576, r.entries,
-                    rss / static_cast<double>(r.entries));
+                    r.report_seconds, r.report_cpu_seconds, r.main_cpu_seconds, r.other_cpu_seconds,
+                    mb / r.report_seconds, r.wc_seconds, mb / r.wc_seconds,
+                    r.report_seconds / r.wc_seconds, rss / 1048576, r.entries,
+                    rss / static_cast<double>(r.entries), r.pairs,
+                    rss / static_cast<double>(r.pairs));
         if (options.terminal) std::printf("  %8.3f s", r.terminal_seconds);
         std::printf("\n");
     }
-    std::printf("\ncounted: lines of the newest block of their user; entries: distinct answer\n"
-                "entries in the report; B/entry: peak RSS / entries\n");
+    std::printf("\ncounted: lines of the newest block of their user; cpu: processor time of the\n"
+                "report, main: of its main thread, other: of its busiest other thread (sampled\n"
+                "every 2 ms); entries: distinct answer entries in the report; B/entry: peak\n"
+                "RSS / entries; pairs: users counted in each questionnaire, summed; B/pair:\n"
+                "peak RSS / pairs\n");
 }
 
 // What each entry costs beyond the fixed buffers: the growth of the peak RSS from

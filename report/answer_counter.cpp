@@ -18,7 +18,6 @@ constexpr int chunk_count = 32; // a huge page
 // A given answer: this header, then the text, padded to a multiple of 8 bytes.
 struct GivenAnswer {
     QuestionnaireTally* tally;
-    std::uint64_t hash; // worked out by the giving thread, which has time to spare
     std::uint32_t length;
     std::uint8_t question;
     bool male;
@@ -58,7 +57,9 @@ GivenAnswer given_at(const Chunk& chunk, std::size_t at) {
 }
 
 // Counts the chunk's answers in order. The lookups of the answers ahead are
-// started early, in two steps, so that their waits for memory overlap.
+// started early, in two steps, so that their waits for memory overlap; their
+// hashes are worked out here, off the main thread, whose line checks set the
+// pace where many lines are counted.
 void count_chunk(const Chunk& chunk) {
     constexpr int ahead = 8; // answers whose slots are fetched; a power of two
     constexpr int half = ahead / 2;
@@ -72,7 +73,8 @@ void count_chunk(const Chunk& chunk) {
     auto fetch_next = [&] {
         GivenAnswer answer = given_at(chunk, next);
         Ahead& a = fetched[count % ahead];
-        a = {answer.tally, answer.question, answer.hash};
+        a = {answer.tally, answer.question,
+             answer_hash(chunk.data + next + sizeof answer, answer.length)};
         prefetch_answer_slot(a.tally, a.question, a.hash);
         next += room_for(answer.length);
         ++count;
@@ -86,7 +88,7 @@ void count_chunk(const Chunk& chunk) {
         }
         GivenAnswer answer = given_at(chunk, at);
         tally_answer(answer.tally, answer.question, chunk.data + at + sizeof answer, answer.length,
-                     answer.male, answer.paid, answer.hash);
+                     answer.male, answer.paid, fetched[counted % ahead].hash);
         at += room_for(answer.length);
     }
 }
@@ -143,12 +145,8 @@ AnswerCounter* start_answer_counter() {
 void count_later(AnswerCounter* c, QuestionnaireTally* tally, int question, const char* text,
                  std::size_t length, bool male, bool paid) {
     if (c->filling.used + room_for(length) > chunk_size) hand_over(*c);
-    GivenAnswer answer{tally,
-                       answer_hash(text, length),
-                       static_cast<std::uint32_t>(length),
-                       static_cast<std::uint8_t>(question),
-                       male,
-                       paid};
+    GivenAnswer answer{tally, static_cast<std::uint32_t>(length),
+                       static_cast<std::uint8_t>(question), male, paid};
     char* at = c->filling.data + c->filling.used;
     std::memcpy(at, &answer, sizeof answer);
     std::memcpy(at + sizeof answer, text, length);

@@ -34,6 +34,8 @@ namespace {
 
 // Counts the answers on a thread of its own, or null: counted here.
 AnswerCounter* answer_counter;
+// Whether each line's progress is shown: not when no one can see it.
+bool progress_shown;
 
 // Before a bad file or line ends the run, the answers of the lines before it are
 // counted: memory running out on one of them is then what the run reports, as
@@ -82,7 +84,7 @@ void count_answer(const char* line, std::size_t length, FieldsInLine& fields, co
 void count_response_line(const char* line, std::size_t length) {
     if (length <= 8) return;
     // After "Reading ": the line's first 11 characters.
-    show_progress(line, length < 11 ? length : 11);
+    if (progress_shown) show_progress(line, length < 11 ? length : 11);
     FieldsInLine fields;
     const char* rest;
     if (repeats_last_user(line, length, fields, rest) && fields.number >= 1 &&
@@ -149,6 +151,7 @@ bool count_previous_line(BackwardFile& file) {
 void read_responses() {
     force_new_answers = false;
     forget_last_user();
+    progress_shown = progress_visible();
     BackwardFile file = open_backwards("qorprsps.txt");
     file.before_error = finish_counting;
     // A file of one block is counted before a thread would have started.

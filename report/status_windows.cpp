@@ -1,6 +1,7 @@
 #include "report/status_windows.h"
 
 #include <cstring>
+#include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -148,6 +149,12 @@ void show_progress(const char* text, std::size_t length) {
         show_plain_progress(text);
     else
         show_other_progress(text, length);
+}
+
+bool progress_shown_anyway = false;
+
+bool progress_visible() {
+    return progress_shown_anyway || (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1);
 }
 
 void show_generating_window() {

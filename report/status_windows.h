@@ -10,6 +10,11 @@ void show_reading_window();
 // standing. Called for every line of the responses file: the common text, 11
 // characters without a control character, goes straight into its cells.
 void show_progress(const char* text, std::size_t length);
+// Whether progress can be seen at all: without a terminal on standard input and
+// output there is no one to show it to, and the reader skips it. Tests that look
+// at the progress on the in-memory screen set progress_shown_anyway.
+bool progress_visible();
+extern bool progress_shown_anyway;
 void show_generating_window();
 
 // The red error window with its top row at this screen row, and the message in it.

@@ -20,8 +20,16 @@
 
 TallyList tally_list;
 bool force_new_answers;
+const AnswerIndex QuestionIndexes::no_answer_index{};
 
 namespace {
+
+// The question's index, made on the first call.
+AnswerIndex& index_to_change(QuestionnaireTally* tally, int question) {
+    AnswerIndex*& index = tally->answer_index.made[question];
+    if (index == nullptr) index = static_cast<AnswerIndex*>(zeroed_storage(sizeof(AnswerIndex)));
+    return *index;
+}
 
 // A name field as one word: its characters up to the NUL, the rest zero.
 std::uint64_t name_key(const char* name) {
@@ -40,7 +48,7 @@ std::uint64_t name_key(const char* name) {
     else
         tally->answer_tail[question]->next = entry;
     tally->answer_tail[question] = entry;
-    index_new_entry(tally->answer_index[question], entry, length, matched_before, hash);
+    index_new_entry(index_to_change(tally, question), entry, length, matched_before, hash);
     return entry;
 }
 
@@ -49,7 +57,8 @@ std::uint64_t name_key(const char* name) {
 // know whether the new entry is the first match of its own text).
 AnswerTally* look_up_answer(QuestionnaireTally* tally, int question, const char* text,
                             std::size_t length, bool add, AnswerWords& answer) {
-    AnswerTally* found = resolve_answer(tally->answer_index[question], answer);
+    AnswerIndex* index = tally->answer_index.made[question];
+    AnswerTally* found = index != nullptr ? resolve_answer(*index, answer) : nullptr;
     if (!add || (found != nullptr && !force_new_answers)) return found;
     return add_answer(tally, question, text, length, found != nullptr, answer.hash);
 }
@@ -148,25 +157,15 @@ bool user_seen(QuestionnaireTally* tally, const char* user_id) {
 }
 
 bool user_seen(QuestionnaireTally* tally, const char* user_id, std::size_t length) {
-    if (length >= sizeof SeenUser::user_id) return false;
-    return table_find(tally->seen_index, exact_hash(user_id, length), [&](void* record) {
-               const char* seen = static_cast<SeenUser*>(record)->user_id;
-               return seen[length] == 0 && std::memcmp(seen, user_id, length) == 0;
-           }) != nullptr;
+    if (length > longest_user_id) return false;
+    return seen_contains(tally->seen_users, user_id, length, exact_hash(user_id, length));
 }
 
 void add_seen_user(QuestionnaireTally* tally, const char* user_id) {
-    add_seen_user(tally, user_id, strnlen(user_id, sizeof SeenUser::user_id - 1));
+    add_seen_user(tally, user_id, strnlen(user_id, longest_user_id));
 }
 
 void add_seen_user(QuestionnaireTally* tally, const char* user_id, std::size_t length) {
-    auto user = static_cast<SeenUser*>(zeroed_storage(sizeof(SeenUser)));
-    if (length > sizeof user->user_id - 1) length = sizeof user->user_id - 1;
-    std::memcpy(user->user_id, user_id, length);
-    if (tally->seen_tail == nullptr)
-        tally->seen_head = user;
-    else
-        tally->seen_tail->next = user;
-    tally->seen_tail = user;
-    table_insert(tally->seen_index, exact_hash(user->user_id, length), user);
+    if (length > longest_user_id) length = longest_user_id;
+    seen_insert(tally->seen_users, user_id, length, exact_hash(user_id, length));
 }

@@ -8,6 +8,7 @@
 
 #include "report/answer_index.h"
 #include "report/pointer_table.h"
+#include "report/seen_users.h"
 #include "report/text_hash.h"
 
 constexpr int tally_questions = 20;
@@ -20,15 +21,21 @@ struct AnswerTally {
     std::int64_t paid; // responses whose payment code is "P"
 };
 
-struct SeenUser {
-    SeenUser* next;
-    char user_id[30];
+// The index of each question, made when its first entry comes: a questionnaire
+// named in a damaged file and never answered costs little more than its name.
+// A question without entries reads as an empty index.
+struct QuestionIndexes {
+    AnswerIndex* made[tally_questions];
+    const AnswerIndex& operator[](int question) const {
+        return made[question] != nullptr ? *made[question] : no_answer_index;
+    }
+    static const AnswerIndex no_answer_index;
 };
 
 // Which thread owns what while the answer counter runs (report/answer_counter.h),
 // from its start to the join in finish_answer_counter or stop_answer_counter:
 // - the main thread: the questionnaire list (tally_list, next, name), the users
-//   counted (seen_head, seen_tail, seen_index) and force_new_answers;
+//   counted (seen_users) and force_new_answers;
 // - the counting thread: the answer lists and their index (answer_head,
 //   answer_tail, answer_index) of every questionnaire, through tally_answer.
 // A questionnaire is made by the main thread and reaches the counting thread
@@ -42,12 +49,10 @@ struct SeenUser {
 struct QuestionnaireTally {
     QuestionnaireTally* next;
     char name[9]; // exactly as read: letter case and blanks kept
-    SeenUser* seen_head;
-    SeenUser* seen_tail;
     AnswerTally* answer_head[tally_questions];
     AnswerTally* answer_tail[tally_questions];
-    PointerTable seen_index;
-    AnswerIndex answer_index[tally_questions];
+    SeenUsers seen_users;
+    QuestionIndexes answer_index;
 };
 
 struct TallyList {
@@ -77,7 +82,7 @@ AnswerTally* find_or_add_answer(QuestionnaireTally* tally, int question, const c
 bool user_seen(QuestionnaireTally* tally, const char* user_id);
 bool user_seen(QuestionnaireTally* tally, const char* user_id, std::size_t length);
 
-// Appends the user-ID (at most its first 29 characters) to the counted users.
+// Adds the user-ID (at most its first 29 characters) to the counted users.
 void add_seen_user(QuestionnaireTally* tally, const char* user_id);
 void add_seen_user(QuestionnaireTally* tally, const char* user_id, std::size_t length);
 

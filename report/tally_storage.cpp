@@ -13,7 +13,8 @@
 // questionnaires) and the counting thread (answers and their index) take memory
 // without a lock.
 //
-// Invariants: memory comes zeroed, 8-byte aligned and rounded up to 8 bytes, so
+// Invariants: memory comes zeroed, 8-byte aligned (64 for tables and arrays of a
+// power-of-two size from 64 bytes on) and rounded up to 8 bytes, so
 // that texts can be read a word at a time up to the word that holds their NUL;
 // memory goes back only to the free list of its own size on the thread that took
 // it; running out ends the program in the error window, or throws std::bad_alloc
@@ -61,8 +62,12 @@ void* huge_pages_or_error(std::size_t size) {
 // least (smaller ones would waste address space), else from malloc.
 constexpr std::size_t huge_page_size = 2 << 20;
 
+// On a cache line, as the tables in the storage blocks.
 void* large_memory(std::size_t size) {
-    return size >= huge_page_size ? huge_pages_or_error(size) : allocate_or_error(size);
+    if (size >= huge_page_size) return huge_pages_or_error(size);
+    void* memory = std::aligned_alloc(64, (size + 63) & ~std::size_t{63});
+    if (memory == nullptr) out_of_memory();
+    return memory;
 }
 
 void release_large_memory(void* memory, std::size_t size) {
@@ -104,19 +109,46 @@ void start_storage_block() {
 constexpr int smallest_reused_shift = 7;
 constexpr int reused_sizes = 12; // up to first_block_size
 thread_local void* free_lists[reused_sizes];
+thread_local std::size_t given;
+
+// A plain test: std::has_single_bit becomes a library call without a
+// population-count instruction, and every allocation asks.
+bool is_power_of_two(std::size_t size) {
+    return size != 0 && (size & (size - 1)) == 0;
+}
 
 // The index of free_lists for memory of this size, or -1.
 int reuse_index(std::size_t size) {
-    if (!std::has_single_bit(size) || size < (std::size_t{1} << smallest_reused_shift) ||
+    if (!is_power_of_two(size) || size < (std::size_t{1} << smallest_reused_shift) ||
         !from_storage_blocks(size))
         return -1;
     return std::countr_zero(size) - smallest_reused_shift;
+}
+
+// Tables and arrays (powers of two from a cache line on) start on a cache line,
+// so that a slot of a power-of-two size never straddles two.
+constexpr std::size_t cache_line = 64;
+
+// The bytes to skip before memory of this size in the current block.
+std::size_t padding_for(std::size_t size) {
+    if (!is_power_of_two(size) || size < cache_line) return 0;
+    return (cache_line - reinterpret_cast<std::uintptr_t>(storage_next)) & (cache_line - 1);
+}
+
+void* take_from_block(std::size_t size) {
+    while (size + padding_for(size) > storage_left) start_storage_block();
+    std::size_t padding = padding_for(size);
+    char* memory = storage_next + padding;
+    storage_next += padding + size;
+    storage_left -= padding + size;
+    return memory;
 }
 
 } // namespace
 
 void* zeroed_storage(std::size_t size) {
     size = (size + 7) & ~std::size_t{7};
+    given += size;
     void* memory;
     int reuse = reuse_index(size);
     if (!from_storage_blocks(size)) {
@@ -125,12 +157,13 @@ void* zeroed_storage(std::size_t size) {
         memory = free_lists[reuse];
         std::memcpy(&free_lists[reuse], memory, sizeof(void*));
     } else {
-        if (size > storage_left) start_storage_block();
-        memory = storage_next;
-        storage_next += size;
-        storage_left -= size;
+        memory = take_from_block(size);
     }
     return std::memset(memory, 0, size);
+}
+
+std::size_t storage_given() {
+    return given;
 }
 
 void release_storage(void* memory, std::size_t size) {

@@ -17,6 +17,9 @@ extern thread_local bool exhaustion_throws;
 // Zeroed memory from the calling thread's storage blocks (memory too large for
 // them comes from the system), 8-byte aligned, and a size rounded up to 8.
 void* zeroed_storage(std::size_t size);
+// The bytes zeroed_storage has given on the calling thread, none taken back for
+// what was given back (tests: what a model costs).
+std::size_t storage_given();
 // Gives back what zeroed_storage gave for size bytes: large memory goes back to
 // the system, a small one to the free list of its size (or, of another size,
 // stays unused).

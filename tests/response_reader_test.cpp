@@ -15,6 +15,7 @@
 #include "report/line_buffer.h"
 #include "report/response_line_scanner.h"
 #include "report/response_rules.h"
+#include "report/status_windows.h"
 #include "report/tally.h"
 #include "support/batch_block_size.h"
 #include "support/exit_capture.h"
@@ -256,7 +257,8 @@ TEST(ReadResponses, LineShapesThatStillCount) {
 }
 
 // A control character in a line's first eleven characters is acted on when its
-// progress is shown, also in a block whose other lines are all plain.
+// progress is shown, also in a block whose other lines are all plain; without a
+// terminal no progress is shown.
 TEST(ReadResponses, ProgressActsOnControlCharacters) {
     ScratchDirectory scratch;
     std::string bytes = response("FIRST", 1, "U0", "M P", "yes");
@@ -264,8 +266,13 @@ TEST(ReadResponses, ProgressActsOnControlCharacters) {
     for (int i = 0; i < 500; ++i) bytes += response("PLAIN", 1, "U2", "M P", "yes");
     write_file("qorprsps.txt", bytes);
     int bells = platform::bells_rung();
+    int shown = progress_visible() ? 1 : 0; // not without a terminal
     read_responses();
-    EXPECT_EQ(platform::bells_rung(), bells + 1);
+    EXPECT_EQ(platform::bells_rung(), bells + shown);
+    progress_shown_anyway = true;
+    read_responses();
+    progress_shown_anyway = false;
+    EXPECT_EQ(platform::bells_rung(), bells + shown + 1);
 }
 
 TEST(ReadResponses, BadLinesAndMissingFilesEndInTheErrorWindow) {

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "report/tally_storage.h"
 #include "report/wildcard.h"
 
 namespace {
@@ -51,8 +53,33 @@ TEST(Tally, CountedUsersArePerQuestionnaireAndCaseSensitive) {
     EXPECT_FALSE(user_seen(pets, "SYSOP"));
     add_seen_user(food, "ABCDEFGHIJKLMNOPQRSTUVWXYZ123"); // 29 characters, the longest
     EXPECT_TRUE(user_seen(food, "ABCDEFGHIJKLMNOPQRSTUVWXYZ123"));
-    EXPECT_STREQ(food->seen_head->user_id, "SYSOP");
-    EXPECT_EQ(food->seen_head->next, food->seen_tail);
+    EXPECT_FALSE(user_seen(food, "ABCDEFGHIJKLMNOPQRSTUVWXYZ12"));   // a prefix is another ID
+    EXPECT_FALSE(user_seen(food, "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234")); // longer than any ID
+    EXPECT_EQ(food->seen_users.size, 2u);
+    // Enough users for the table to grow several times: all still found.
+    for (int i = 0; i < 100; ++i) add_seen_user(pets, ("user" + std::to_string(i)).c_str());
+    for (int i = 0; i < 100; ++i)
+        EXPECT_TRUE(user_seen(pets, ("user" + std::to_string(i)).c_str()));
+    EXPECT_FALSE(user_seen(pets, "user100"));
+    EXPECT_FALSE(user_seen(pets, "use"));
+}
+
+// A damaged responses file may name a new questionnaire on every line: each
+// costs its record, its one user and its one answer, not storage for all 20
+// questions (that was over 4 KB each).
+TEST(Tally, AQuestionnaireCostsItsNameUserAndAnswersNotTwentyQuestions) {
+    constexpr int count = 2000;
+    std::size_t before = storage_given();
+    for (int i = 0; i < count; ++i) {
+        char name[9];
+        std::snprintf(name, sizeof name, "Q%07d", i);
+        QuestionnaireTally* tally = find_or_add_questionnaire(name);
+        add_seen_user(tally, "u");
+        tally_answer(tally, 0, "", 0, true, false);
+    }
+    EXPECT_LT((storage_given() - before) / count, 1200u);
+    EXPECT_EQ(find_questionnaire("Q0000007")->answer_index[0].entry_count, 1u);
+    EXPECT_EQ(find_questionnaire("Q0000007")->answer_index[1].entry_count, 0u);
 }
 
 TEST(Tally, TemplatePatternsComeFirstAndTheEarlierPatternWins) {
@@ -206,6 +233,19 @@ ProbeLengths probe_lengths(const PointerTable& table) {
     return {static_cast<double>(total) / static_cast<double>(table.size), longest};
 }
 
+ProbeLengths probe_lengths(const SeenUsers& users) {
+    std::size_t total = 0, longest = 0, mask = users.capacity - 1;
+    for (std::size_t i = 0; i < users.capacity; ++i) {
+        const SeenSlot& slot = users.slots[i];
+        if (slot.stored_length == 0) continue;
+        std::uint64_t hash = exact_hash(slot.user_id, slot.stored_length - 1U);
+        std::size_t distance = (i - (hash & mask)) & mask;
+        total += distance;
+        longest = std::max(longest, distance);
+    }
+    return {static_cast<double>(total) / static_cast<double>(users.size), longest};
+}
+
 // The text with bit 5 of its byte at place k flipped where bit k of bits is set:
 // such texts shared a hash when the hash set bit 5 of every byte.
 std::string flip_bits(std::string text, unsigned bits) {
@@ -227,11 +267,11 @@ TEST(Tally, TextsThatDifferInBitFiveSpreadOverTheTables) {
         add_seen_user(tally, user.data(), user.size());
     }
     EXPECT_EQ(tally->answer_index[0].entry_count, count);
-    EXPECT_EQ(tally->seen_index.size, count);
+    EXPECT_EQ(tally->seen_users.size, count);
     for (unsigned i = 0; i < count; i += 97)
         EXPECT_TRUE(user_seen(tally, flip_bits("SysOp[\\]^SysOp[\\]^Ab", i).c_str())) << i;
-    for (const PointerTable* table : {&tally->answer_index[0].resolved, &tally->seen_index}) {
-        ProbeLengths probes = probe_lengths(*table);
+    for (ProbeLengths probes :
+         {probe_lengths(tally->answer_index[0].resolved), probe_lengths(tally->seen_users)}) {
         EXPECT_LT(probes.mean, 4.0);
         EXPECT_LT(probes.longest, 200u);
     }

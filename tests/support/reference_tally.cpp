@@ -90,8 +90,11 @@ ReferenceTally reference_of_model() {
     for (QuestionnaireTally* t = tally_list.head; t; t = t->next) {
         ReferenceQuestionnaire& q = tally.questionnaires.emplace_back();
         q.name = t->name;
-        for (SeenUser* user = t->seen_head; user; user = user->next)
-            q.counted_users.push_back(user->user_id);
+        const SeenUsers& seen = t->seen_users;
+        for (std::uint32_t i = 0; i < seen.capacity; ++i)
+            if (seen.slots[i].stored_length != 0)
+                q.counted_users.emplace_back(seen.slots[i].user_id,
+                                             seen.slots[i].stored_length - 1U);
         for (int question = 0; question < tally_questions; ++question)
             for (AnswerTally* e = t->answer_head[question]; e; e = e->next)
                 q.answers[question].push_back({e->text, e->total, e->male, e->paid});

@@ -20,8 +20,9 @@
 namespace {
 
 // The moment of the "Reading Data" window when the last line has been read: what
-// a report run draws before "Generating Report" covers it.
+// a report run on a terminal draws before "Generating Report" covers it.
 void read_the_board() {
+    progress_shown_anyway = true;
     show_reading_window();
     load_template_tallies();
     read_responses();
