@@ -7,6 +7,10 @@
 // behind cheap checks (length bounds, first and last plain characters, bit sets
 // of characters and of pairs of neighbours); past 32 each is filed in one bucket
 // under one anchor, and a new answer walks only the buckets of its own features.
+// A try runs the pattern's compiled steps (report/wildcard.h), a few word
+// operations per step whatever the texts hold. A pattern entry that can never be
+// the first match (a copy of an earlier one, or covered by an earlier pattern of
+// '*' and '@' only) is not indexed at all.
 //
 // Why so: a repeated answer, the common case, costs one hash and one probe; on
 // the 100 MB bench board 829 296 lines are counted into 213 618 distinct answers.
@@ -458,10 +462,9 @@ void walk_bucket(PatternSearch& search, PatternBucket* bucket) {
         const BucketItem& item = bucket->items[i];
         if ((item.characters & ~search.characters) != 0 || item.min_length > search.answer.length)
             continue;
-        std::uint32_t number = bucket->items[i].number;
-        const PatternEntry& pattern = search.index.patterns[number];
+        const PatternEntry& pattern = search.index.patterns[item.number];
         if (pattern_fits(pattern, search.answer) && fitting_pattern_matches(search, pattern))
-            search.first = number;
+            search.first = item.number;
     }
 }
 
