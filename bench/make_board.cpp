@@ -592,17 +592,24 @@ std::string summary(const Board& board, double size_mb, uint64_t seed, const Out
 // Hostile boards: the lines a few users with many accounts could write to slow
 // the tally down, each with an ordinary twin of the same line count and line
 // lengths. Every line is question 1 of FAVFOOD by a user of its own, so that
-// every line is counted.
+// every line is counted, except on the questionnaires board (13-byte lines, each
+// naming a questionnaire of its own) and where the template file is the hostile
+// part (wildcards).
 struct HostileKind {
     const char* name;
-    int lines;
+    int lines; // unless --lines says otherwise
 };
 
 constexpr HostileKind hostile_kinds[] = {
-    {"answers", 300000}, // answers that differ only in bit 5 of their bytes
-    {"users", 80000},    // user-IDs that differ only in bit 5 or letter case
-    {"patterns", 80000}, // answers like "*q@r@s@t*", each a pattern for later ones
-    {"mixed", 105000},   // ordinary answers with one pattern answer in 21
+    {"answers", 300000},        // answers that differ only in bit 5 of their bytes
+    {"users", 80000},           // user-IDs that differ only in bit 5 or letter case
+    {"patterns", 80000},        // answers like "*q@r@s@t*", each a pattern for later ones
+    {"mixed", 105000},          // ordinary answers with one pattern answer in 21
+    {"far", 16000},             // "*a@@@@@a@@@...a*" patterns, then answers mostly of 'a'
+    {"gaps", 400000},           // "*a@{5..39}b@{5..39}c*", each a pattern for later ones
+    {"five", 400000},           // "*q@r@s@t@u*", each a pattern for later ones
+    {"wildcards", 400000},      // ordinary answers after 100 000 template entries "*@{38}*"
+    {"questionnaires", 400000}, // 13-byte lines, each naming a new questionnaire
 };
 
 const HostileKind* find_hostile_kind(const char* name) {
@@ -624,63 +631,166 @@ std::string random_letters(Rng& rng, size_t length) {
     return text;
 }
 
-// The i-th of the distinct patterns "*q@r@s@t*", in a scrambled order.
-std::string pattern_answer(uint32_t i) {
-    uint32_t n = static_cast<uint32_t>((static_cast<uint64_t>(i) * 7919) % (26 * 26 * 26 * 26));
-    std::string text = "*q@r@s@t*";
-    for (int k = 0; k < 4; ++k, n /= 26) text[1 + 2 * k] = static_cast<char>('a' + n % 26);
+// The i-th of the distinct patterns with `letters` letters one '@' apart
+// ("*q@r@s@t*"), in a scrambled order.
+std::string pattern_answer(uint32_t i, int letters = 4) {
+    uint64_t count = 1;
+    for (int k = 0; k < letters; ++k) count *= 26;
+    uint64_t n = static_cast<uint64_t>(i) * 7919 % count;
+    std::string text = "*";
+    for (int k = 0; k < letters; ++k, n /= 26) {
+        if (k > 0) text += '@';
+        text += static_cast<char>('a' + n % 26);
+    }
+    return text + "*";
+}
+
+// "*a" and more 'a' after 5 to 20 '@' each, "*" after the last: 200 characters at
+// most. The 'a' fall on every place modulo 5, so that no answer with a 'b' on
+// every fifth place matches.
+std::string far_pattern(Rng& rng) {
+    for (;;) {
+        std::string segment = "a";
+        unsigned places = 1;
+        for (;;) {
+            size_t gap = 5 + rng.below(16);
+            if (segment.size() + gap + 1 > 198) break;
+            segment += std::string(gap, '@') + "a";
+            places |= 1u << (segment.size() - 1) % 5;
+        }
+        if (places == 31) return "*" + segment + "*";
+    }
+}
+
+// 200 characters of 'a' but a 'b' on every fifth place, from place i % 5, and the
+// number i in letters c to z on the first places without one.
+std::string mostly_a(uint32_t i) {
+    std::string text(200, 'a');
+    for (size_t k = i % 5; k < text.size(); k += 5) text[k] = 'b';
+    for (size_t k = 0; i > 0; ++k) {
+        if (text[k] == 'b') continue;
+        text[k] = static_cast<char>('c' + i % 24);
+        i /= 24;
+    }
     return text;
 }
 
-struct HostileLine {
-    std::string user_id;
-    std::string answer;
-};
-
-// Line i of the board: hostile or its ordinary twin.
-HostileLine hostile_line(Rng& rng, const HostileKind& kind, int i, bool hostile) {
-    auto n = static_cast<uint32_t>(i);
-    char id[16];
-    std::snprintf(id, sizeof id, "U%07d", i);
-    // Bytes that differ from their bit-5 partners: [{ \| ]} ^~ and letters.
-    static const std::string colliding = "[\\]^[\\]^[\\]^[\\]^[\\]^";
-    static const std::string case_variant = "SysOp[\\]^SysOp[\\]^Ab";
-    std::string_view name = kind.name;
-    if (name == "answers") return {id, hostile ? flip_bits(colliding, n) : random_letters(rng, 20)};
-    if (name == "users")
-        return {hostile ? flip_bits(case_variant, n) : random_letters(rng, 20), "yes"};
-    if (name == "patterns") return {id, hostile ? pattern_answer(n) : random_letters(rng, 9)};
-    if (hostile && i % 21 == 0) return {id, pattern_answer(n / 21)};
-    return {id, random_letters(rng, 9)};
+// "*" and three random letters 5 to 39 '@' apart, "*" after.
+std::string gapped_letters(Rng& rng) {
+    std::string text = "*";
+    for (int k = 0; k < 3; ++k) {
+        if (k > 0) text += std::string(5 + rng.below(35), '@');
+        text += static_cast<char>('a' + rng.below(26));
+    }
+    return text + "*";
 }
 
-int make_hostile_board(const std::string& dir, const HostileKind& kind, bool hostile,
+// The answer of line i of a board whose lines are question 1 of FAVFOOD.
+std::string hostile_answer(Rng& rng, std::string_view name, uint32_t i, int lines) {
+    if (name == "answers") return flip_bits("[\\]^[\\]^[\\]^[\\]^[\\]^", i);
+    if (name == "patterns") return pattern_answer(i);
+    if (name == "mixed") return i % 21 == 0 ? pattern_answer(i / 21) : random_letters(rng, 9);
+    if (name == "far") return i < static_cast<uint32_t>(lines) / 2 ? far_pattern(rng) : mostly_a(i);
+    if (name == "gaps") return gapped_letters(rng);
+    if (name == "five") return pattern_answer(i, 5);
+    if (name == "users") return "yes";
+    return random_letters(rng, 9); // wildcards: the template is the hostile part
+}
+
+std::string favfood_line(const std::string& user_id, char sex, char pay,
+                         const std::string& answer) {
+    return "FAVFOOD 01 " + user_id + std::string(30 - std::min<size_t>(30, user_id.size()), ' ') +
+           sex + ' ' + pay + ' ' + answer + "\r\n";
+}
+
+// The questionnaire name of line i: eight letters, a new one for every line.
+std::string questionnaire_name(uint32_t i) {
+    std::string name = "QQQQQQQQ";
+    for (size_t k = 0; k < 8; ++k, i /= 26) name[7 - k] = static_cast<char>('A' + i % 26);
+    return name;
+}
+
+// Line i of the board: hostile or its ordinary twin. Lines of FAVFOOD count
+// themselves (with male and paid) into the expected totals.
+std::string hostile_line(Rng& rng, const HostileKind& kind, uint32_t i, int lines, bool hostile,
+                         long& male, long& paid) {
+    std::string_view name = kind.name;
+    if (name == "questionnaires")
+        return hostile ? questionnaire_name(i) + "1 u M\r\n"
+                       : std::string("FAVFOOD 1 ") + static_cast<char>('a' + i % 26) + " M\r\n";
+    char id[16];
+    std::snprintf(id, sizeof id, "U%07u", i);
+    std::string user_id = id;
+    std::string answer = hostile_answer(rng, name, i, lines);
+    if (name == "users") {
+        user_id = flip_bits("SysOp[\\]^SysOp[\\]^Ab", i);
+        if (!hostile) user_id = random_letters(rng, user_id.size());
+    } else if (!hostile && name != "wildcards") {
+        // The same length in random letters.
+        answer = random_letters(rng, answer.size());
+    }
+    char sex = rng.chance(0.75) ? 'M' : 'F';
+    char pay = rng.chance(0.3) ? 'P' : 'F';
+    male += sex != 'F';
+    paid += pay == 'P';
+    return favfood_line(user_id, sex, pay, answer);
+}
+
+// The template file: the ordinary one, and for a hostile wildcards board 20 000
+// lines more of five entries each for FAVFOOD question 1, all 38 '@' and a '*' or
+// two: the same text twice, then the stars moved.
+std::string hostile_template(const HostileKind& kind, bool hostile) {
+    std::string text = template_file();
+    if (!hostile || std::string_view(kind.name) != "wildcards") return text;
+    const std::string ats(38, '@');
+    const std::string words[] = {"*" + ats + "*", "*" + ats + "*", "@*" + ats.substr(1) + "*",
+                                 "*" + ats.substr(1) + "*@",
+                                 "*" + ats.substr(19) + "*" + ats.substr(19)};
+    for (int line = 0; line < 20000; ++line) {
+        text += "FAVFOOD 01";
+        for (const std::string& word : words) text += " " + word;
+        text += "\r\n";
+    }
+    return text;
+}
+
+int make_hostile_board(const std::string& dir, const HostileKind& kind, int lines, bool hostile,
                        uint64_t seed) {
     std::remove((dir + "/" + board_summary_name).c_str());
     std::remove((dir + "/QORPLRPT.TXT").c_str());
     write_file(dir + "/qorpolls.mcv", polls_message_file());
-    write_file(dir + "/QORPLRPT.SPC", template_file());
-    Rng rng{mix(seed, 0x4057)};
-    std::string text;
-    long male = 0, paid = 0;
-    for (int i = 0; i < kind.lines; ++i) {
-        HostileLine line = hostile_line(rng, kind, i, hostile);
-        char sex = rng.chance(0.75) ? 'M' : 'F';
-        char pay = rng.chance(0.3) ? 'P' : 'F';
-        male += sex != 'F';
-        paid += pay == 'P';
-        char buffer[160];
-        int n = std::snprintf(buffer, sizeof buffer, "%-8s%02d %-30s%c %c %s\r\n", "FAVFOOD", 1,
-                              line.user_id.c_str(), sex, pay, line.answer.c_str());
-        text.append(buffer, static_cast<size_t>(n));
+    write_file(dir + "/QORPLRPT.SPC", hostile_template(kind, hostile));
+    std::string responses = dir + "/qorprsps.txt";
+    Output out{std::fopen(responses.c_str(), "wb")};
+    if (!out.file) {
+        std::perror(("make_board: " + responses).c_str());
+        return 1;
     }
-    write_file(dir + "/qorprsps.txt", text);
-    char summary[256];
-    std::snprintf(summary, sizeof summary,
-                  "version %d\nhostile %s\nordinary %d\nseed %" PRIu64 "\nbytes %zu\nlines %d\n"
-                  "expect FAVFOOD 1 %d %ld %ld\n",
-                  board_format_version, kind.name, hostile ? 0 : 1, seed, text.size(), kind.lines,
-                  kind.lines, male, paid);
+    long male = 0, paid = 0;
+    for (int i = 0; i < lines; ++i) {
+        // The twin draws the hostile line's numbers first, so its lines have the
+        // same lengths.
+        Rng line_rng{mix(seed, static_cast<uint64_t>(i))};
+        std::string line =
+            hostile_line(line_rng, kind, static_cast<uint32_t>(i), lines, hostile, male, paid);
+        std::memcpy(out.reserve(line.size()), line.data(), line.size());
+        out.commit(static_cast<int>(line.size()));
+    }
+    out.flush();
+    if (std::fclose(out.file) != 0) {
+        std::perror(("make_board: " + responses).c_str());
+        return 1;
+    }
+    std::string summary = "version " + std::to_string(board_format_version) + "\nhostile " +
+                          kind.name + "\nordinary " + (hostile ? "0" : "1") + "\nseed " +
+                          std::to_string(seed) + "\nbytes " + std::to_string(out.bytes) +
+                          "\nlines " + std::to_string(lines) + "\nlayout 2\n";
+    if (std::string_view(kind.name) != "questionnaires")
+        summary += "expect FAVFOOD 1 " + std::to_string(lines) + " " + std::to_string(male) + " " +
+                   std::to_string(paid) + "\n";
+    else if (!hostile)
+        summary += "expect FAVFOOD 1 " + std::to_string(std::min(lines, 26)) + " " +
+                   std::to_string(std::min(lines, 26)) + " 0\n";
     write_file(dir + "/" + board_summary_name, summary);
     return 0;
 }
@@ -688,11 +798,12 @@ int make_hostile_board(const std::string& dir, const HostileKind& kind, bool hos
 int usage() {
     std::fprintf(stderr,
                  "usage: make_board DIR SIZE_MB [--growing] [--seed N]\n"
-                 "       make_board DIR --hostile|--ordinary KIND [--seed N]\n"
+                 "       make_board DIR --hostile|--ordinary KIND [--lines N] [--seed N]\n"
                  "  writes qorpolls.mcv, QORPLRPT.SPC, qorprsps.txt (SIZE_MB x 10^6 bytes)\n"
                  "  and board.txt into DIR, which must exist; --growing: a population that\n"
                  "  grows with the file instead of a fixed one; KIND is answers, users,\n"
-                 "  patterns or mixed: a hostile board or its ordinary twin\n");
+                 "  patterns, mixed, far, gaps, five, wildcards or questionnaires: a\n"
+                 "  hostile board or its ordinary twin, of N lines with --lines N\n");
     return 2;
 }
 
@@ -737,10 +848,17 @@ int main(int argc, char** argv) {
         seed = std::strtoull(args.back().c_str(), nullptr, 10);
         args.resize(args.size() - 2);
     }
+    int lines = 0;
+    if (args.size() >= 5 && args[args.size() - 2] == "--lines") {
+        lines = std::atoi(args.back().c_str());
+        if (lines <= 0) return usage();
+        args.resize(args.size() - 2);
+    }
     if (args.size() == 3 && (args[1] == "--hostile" || args[1] == "--ordinary")) {
         const HostileKind* kind = find_hostile_kind(args[2].c_str());
         if (kind == nullptr) return usage();
-        return make_hostile_board(args[0], *kind, args[1] == "--hostile", seed);
+        return make_hostile_board(args[0], *kind, lines > 0 ? lines : kind->lines,
+                                  args[1] == "--hostile", seed);
     }
     bool growing = args.size() == 3 && args[2] == "--growing";
     if (args.size() != 2 && !growing) return usage();

@@ -45,8 +45,10 @@ struct Options {
     unsigned long seed = 1;
     double timeout = 900;
     bool check = false;
-    bool terminal = false; // also time the report on a pseudo-terminal
-    bool hostile = false;  // time the hostile boards against their ordinary twins
+    bool terminal = false;                  // also time the report on a pseudo-terminal
+    bool hostile = false;                   // time the hostile boards against their ordinary twins
+    std::vector<std::string> hostile_kinds; // all when empty
+    std::vector<long> hostile_lines = {400000, 4000000}; // of the sized hostile kinds
 };
 
 struct RunResult {
@@ -642,63 +644,147 @@ int run_check(const Options& options) {
 }
 
 // The hostile boards of make_board, each with its ordinary twin: the same line
-// count and line lengths, ordinary texts.
-constexpr const char* hostile_kinds[] = {"answers", "users", "patterns", "mixed"};
+// count and line lengths, ordinary texts. The first four at the line counts they
+// were made for; the others at every count of --hostile-lines.
+struct HostileBoard {
+    std::string kind;
+    long lines; // 0: make_board's own count
+};
 
-std::string twin_dir(const Options& options, const char* kind, bool hostile) {
-    return options.data + "/" + (hostile ? "hostile-" : "ordinary-") + kind + "-seed" +
+constexpr const char* fixed_count_kinds[] = {"answers", "users", "patterns", "mixed"};
+constexpr const char* sized_kinds[] = {"far", "gaps", "five", "wildcards", "questionnaires"};
+
+std::vector<HostileBoard> hostile_boards(const Options& options) {
+    std::vector<HostileBoard> boards;
+    auto wanted = [&](const std::string& kind) {
+        return options.hostile_kinds.empty() ||
+               std::find(options.hostile_kinds.begin(), options.hostile_kinds.end(), kind) !=
+                   options.hostile_kinds.end();
+    };
+    for (const char* kind : fixed_count_kinds)
+        if (wanted(kind)) boards.push_back({kind, 0});
+    for (const char* kind : sized_kinds)
+        for (long lines : options.hostile_lines)
+            if (wanted(kind)) boards.push_back({kind, lines});
+    return boards;
+}
+
+std::string twin_dir(const Options& options, const HostileBoard& board, bool hostile) {
+    return options.data + "/" + (hostile ? "hostile-" : "ordinary-") + board.kind +
+           (board.lines > 0 ? "-" + std::to_string(board.lines) : "") + "-seed" +
            std::to_string(options.seed);
 }
 
-void ensure_twin(const Options& options, const std::string& dir, const char* kind, bool hostile) {
+void ensure_twin(const Options& options, const std::string& dir, const HostileBoard& board,
+                 bool hostile) {
     std::map<std::string, std::string> f = read_summary_fields(dir);
-    if (f["version"] == std::to_string(board_format_version) && f["hostile"] == kind &&
-        f["ordinary"] == (hostile ? "0" : "1") && f["seed"] == std::to_string(options.seed))
+    if (f["version"] == std::to_string(board_format_version) && f["layout"] == "2" &&
+        f["hostile"] == board.kind && f["ordinary"] == (hostile ? "0" : "1") &&
+        f["seed"] == std::to_string(options.seed) &&
+        (board.lines == 0 || f["lines"] == std::to_string(board.lines)))
         return;
-    std::printf("generating %s %s board in %s\n", hostile ? "hostile" : "ordinary", kind,
-                dir.c_str());
+    std::printf("generating %s %s board in %s\n", hostile ? "hostile" : "ordinary",
+                board.kind.c_str(), dir.c_str());
     mkdir(dir.c_str(), 0755);
-    RunResult made = run_child({options.make_board, dir, hostile ? "--hostile" : "--ordinary", kind,
-                                "--seed", std::to_string(options.seed)},
-                               dir, dir + "/make_board.log", 3600);
+    std::vector<std::string> argv = {options.make_board, dir, hostile ? "--hostile" : "--ordinary",
+                                     board.kind};
+    if (board.lines > 0) argv.insert(argv.end(), {"--lines", std::to_string(board.lines)});
+    argv.insert(argv.end(), {"--seed", std::to_string(options.seed)});
+    RunResult made = run_child(argv, dir, dir + "/make_board.log", 3600);
     if (!made.ok) die("make_board failed for " + dir + " (" + made.failure + ")");
 }
 
-// Times each hostile board and its twin in turns; the hostile one is to take at
-// most three times as long.
-int run_hostile(const Options& options) {
-    std::printf("%-9s %8s %10s  %10s %10s  %7s\n", "board", "lines", "bytes", "hostile", "ordinary",
-                "ratio");
-    bool all_met = true;
-    for (const char* kind : hostile_kinds) {
-        std::string dirs[2] = {twin_dir(options, kind, true), twin_dir(options, kind, false)};
-        std::vector<double> times[2];
-        for (int t = 0; t < 2; ++t) ensure_twin(options, dirs[t], kind, t == 0);
-        for (int i = 0; i < options.runs; ++i)
-            for (int t = 0; t < 2; ++t)
-                times[t].push_back(checked_report_run(options, dirs[t], i == 0).seconds);
-        double ratio = median(times[0]) / median(times[1]);
-        all_met = all_met && ratio <= 3;
-        std::printf("%-9s %8lld %10lld  %8.3f s %8.3f s  %6.2fx  (limit 3) %s\n", kind,
-                    summary_number(dirs[0], "lines"), summary_number(dirs[0], "bytes"),
-                    median(times[0]), median(times[1]), ratio, ratio <= 3 ? "met" : "MISSED");
+// Medians of a board's report runs; a run past --timeout ends its board's runs.
+struct TwinResult {
+    double seconds = 0;
+    double cpu_seconds = 0;
+    long max_rss_kb = 0;
+    bool timed_out = false;
+};
+
+TwinResult time_twin(const Options& options, const std::string& dir) {
+    std::vector<double> wall, cpu;
+    TwinResult result;
+    for (int i = 0; i < options.runs; ++i) {
+        RunResult r = run_report(options, dir, Console::none);
+        if (!r.ok && r.failure == "timed out") {
+            result.timed_out = true;
+            return result;
+        }
+        if (!r.ok) die("qorplrpt -R in " + dir + ": " + r.failure);
+        if (i == 0) {
+            std::string mismatch = check_report(dir);
+            if (!mismatch.empty()) die("wrong report in " + dir + ": " + mismatch);
+        }
+        wall.push_back(r.seconds);
+        cpu.push_back(r.cpu_seconds);
+        result.max_rss_kb = std::max(result.max_rss_kb, r.max_rss_kb);
     }
+    result.seconds = median(wall);
+    result.cpu_seconds = median(cpu);
+    return result;
+}
+
+std::string seconds_text(const Options& options, const TwinResult& r, double seconds) {
+    char text[32];
+    if (r.timed_out)
+        std::snprintf(text, sizeof text, ">%g s", options.timeout);
+    else
+        std::snprintf(text, sizeof text, "%.3f s", seconds);
+    return text;
+}
+
+// Times each hostile board and its twin; the hostile one is to take at most five
+// times the twin's processor time and three times its peak memory.
+int run_hostile(const Options& options) {
+    std::printf("%-15s %8s %10s  %9s %9s  %9s %9s %7s  %9s %9s %6s\n", "board", "lines", "bytes",
+                "hostile", "cpu", "ordinary", "cpu", "cpu x", "RSS", "twin RSS", "RSS x");
+    bool all_met = true;
+    for (const HostileBoard& board : hostile_boards(options)) {
+        std::string dirs[2] = {twin_dir(options, board, true), twin_dir(options, board, false)};
+        for (int t = 0; t < 2; ++t) ensure_twin(options, dirs[t], board, t == 0);
+        TwinResult hostile = time_twin(options, dirs[0]);
+        TwinResult ordinary = time_twin(options, dirs[1]);
+        double cpu_ratio = hostile.cpu_seconds / ordinary.cpu_seconds;
+        double rss_ratio =
+            static_cast<double>(hostile.max_rss_kb) / static_cast<double>(ordinary.max_rss_kb);
+        bool met = !hostile.timed_out && cpu_ratio <= 5 && rss_ratio <= 3;
+        all_met = all_met && met;
+        std::printf("%-15s %8lld %10lld  %9s %9s  %9s %9s", board.kind.c_str(),
+                    summary_number(dirs[0], "lines"), summary_number(dirs[0], "bytes"),
+                    seconds_text(options, hostile, hostile.seconds).c_str(),
+                    seconds_text(options, hostile, hostile.cpu_seconds).c_str(),
+                    seconds_text(options, ordinary, ordinary.seconds).c_str(),
+                    seconds_text(options, ordinary, ordinary.cpu_seconds).c_str());
+        if (hostile.timed_out)
+            std::printf(" %7s  %9s %6.1fM %6s  MISSED\n", "-", "-",
+                        static_cast<double>(ordinary.max_rss_kb) / 1024, "-");
+        else
+            std::printf(" %6.2fx  %8.1fM %8.1fM %5.2fx  %s\n", cpu_ratio,
+                        static_cast<double>(hostile.max_rss_kb) / 1024,
+                        static_cast<double>(ordinary.max_rss_kb) / 1024, rss_ratio,
+                        met ? "met" : "MISSED");
+    }
+    std::printf("\nlimits: hostile cpu within 5x the twin's, peak RSS within 3x\n");
     return all_met ? 0 : 1;
 }
 
 [[noreturn]] void usage() {
-    std::fprintf(stderr,
-                 "usage: run_bench --qorplrpt PATH --data DIR [--sizes 10,100,1000] [--runs 5]\n"
-                 "                 [--shapes fixed,growing] [--large-runs 3] [--seed 1]\n"
-                 "                 [--timeout SECONDS] [--check] [--terminal] [--hostile]\n"
-                 "                 [--make-board PATH]\n"
-                 "  --shapes    boards of a fixed population of users, of one that grows\n"
-                 "              with the file, or both\n"
-                 "  --check     one verified report per shape and size (default sizes 1,10),\n"
-                 "              no timing\n"
-                 "  --terminal  also time the report on an 80x25 pseudo-terminal\n"
-                 "  --hostile   time boards written to slow the tally down against ordinary\n"
-                 "              boards of the same size and line count\n");
+    std::fprintf(
+        stderr, "usage: run_bench --qorplrpt PATH --data DIR [--sizes 10,100,1000] [--runs 5]\n"
+                "                 [--shapes fixed,growing] [--large-runs 3] [--seed 1]\n"
+                "                 [--timeout SECONDS] [--check] [--terminal] [--hostile]\n"
+                "                 [--hostile-kinds far,gaps,...] [--hostile-lines 400000,4000000]\n"
+                "                 [--make-board PATH]\n"
+                "  --shapes    boards of a fixed population of users, of one that grows\n"
+                "              with the file, or both\n"
+                "  --check     one verified report per shape and size (default sizes 1,10),\n"
+                "              no timing\n"
+                "  --terminal  also time the report on an 80x25 pseudo-terminal\n"
+                "  --hostile   time boards written to slow the tally down against ordinary\n"
+                "              boards of the same size and line count (--hostile-kinds:\n"
+                "              of these kinds only; --hostile-lines: the line counts of\n"
+                "              far, gaps, five, wildcards and questionnaires)\n");
     std::exit(2);
 }
 
@@ -725,6 +811,24 @@ std::vector<double> parse_sizes(const std::string& list) {
     }
     std::sort(sizes.begin(), sizes.end());
     return sizes;
+}
+
+std::vector<std::string> split_list(const std::string& list) {
+    std::vector<std::string> items;
+    std::stringstream in(list);
+    std::string item;
+    while (std::getline(in, item, ',')) items.push_back(item);
+    return items;
+}
+
+std::vector<long> parse_lines(const std::string& list) {
+    std::vector<long> lines;
+    for (const std::string& item : split_list(list)) {
+        long count = std::atol(item.c_str());
+        if (count <= 0) usage();
+        lines.push_back(count);
+    }
+    return lines;
 }
 
 Options parse_options(int argc, char** argv) {
@@ -755,6 +859,10 @@ Options parse_options(int argc, char** argv) {
             options.large_runs = std::max(1, std::atoi(value.c_str()));
         else if (arg == "--seed")
             options.seed = std::strtoul(value.c_str(), nullptr, 10);
+        else if (arg == "--hostile-kinds")
+            options.hostile_kinds = split_list(value);
+        else if (arg == "--hostile-lines")
+            options.hostile_lines = parse_lines(value);
         else if (arg == "--timeout")
             options.timeout = std::atof(value.c_str());
         else

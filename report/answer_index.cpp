@@ -7,6 +7,10 @@
 // behind cheap checks (length bounds, first and last plain characters, bit sets
 // of characters and of pairs of neighbours); past 32 each is filed in one bucket
 // under one anchor, and a new answer walks only the buckets of its own features.
+// A try runs the pattern's compiled steps (report/wildcard.h), a few word
+// operations per step whatever the texts hold. A pattern entry that can never be
+// the first match (a copy of an earlier one, or covered by an earlier pattern of
+// '*' and '@' only) is not indexed at all.
 //
 // Why so: a repeated answer, the common case, costs one hash and one probe; on
 // the 100 MB bench board 829 296 lines are counted into 213 618 distinct answers.
@@ -199,7 +203,7 @@ PatternBucket* find_bucket(const AnswerIndex& index, std::uint64_t key) {
 
 // A filter of the keys that have buckets, so that most anchors of an answer or
 // pattern are passed over without a table lookup: a bit for each key, of at least
-// 4096 and eight times as many as there are buckets. It needs no key of its own:
+// 4096 and 32 times as many as there are buckets. It needs no key of its own:
 // a bit set by another key costs one lookup more.
 constexpr int smallest_filter_shift = 12;
 
@@ -233,9 +237,10 @@ void grow_filter(AnswerIndex& index) {
             set_filter_bit(index, static_cast<PatternBucket*>(record)->key);
 }
 
-void add_to_bucket(PatternBucket* bucket, std::uint32_t number) {
-    make_room(bucket->numbers, bucket->count, bucket->capacity);
-    bucket->numbers[bucket->count++] = number;
+void add_to_bucket(const AnswerIndex& index, PatternBucket* bucket, std::uint32_t number) {
+    make_room(bucket->items, bucket->count, bucket->capacity);
+    const PatternEntry& pattern = index.patterns[number];
+    bucket->items[bucket->count++] = {pattern.characters, number, pattern.min_length};
 }
 
 PatternBucket* new_bucket(std::uint64_t key) {
@@ -270,9 +275,9 @@ void consider_anchor(const AnswerIndex& index, AnchorChoice& best, std::uint64_t
     consider_anchor(index, best, {key, 0, -1, 0}, size, false);
 }
 
-// Far pairs: the answers walk the pairs of every distance in use, so a question
-// has at most a few distances.
-constexpr int most_far_distances = 16;
+// Far pairs: the answers walk the pairs of plain characters at every distance in
+// use, so a question has at most so many distances.
+constexpr int most_far_distances = 64;
 
 bool far_distance_used(const AnswerIndex& index, std::size_t distance) {
     return (index.far_distances[distance / 64] >> (distance % 64) & 1) != 0;
@@ -320,7 +325,8 @@ void consider_far_pair(const AnswerIndex& index, AnchorChoice& best, const char*
 }
 
 AnchorChoice choose_anchor(const AnswerIndex& index, const char* text, std::size_t length) {
-    std::vector<char> folded(length + 8);
+    thread_local std::vector<char> folded;
+    folded.assign(length + 8, 0);
     for (std::size_t i = 0; i < length; ++i)
         folded[i] = static_cast<char>(ascii_lower(static_cast<unsigned char>(text[i])));
     AnchorChoice best{0, UINT64_MAX, -1, 0};
@@ -351,19 +357,19 @@ void file_pattern(AnswerIndex& index, const char* text, std::size_t length, std:
     AnchorChoice anchor = choose_anchor(index, text, length);
     if (anchor.cost == UINT64_MAX) {
         if (index.unanchored == nullptr) index.unanchored = new_bucket(0);
-        add_to_bucket(index.unanchored, number);
+        add_to_bucket(index, index.unanchored, number);
         return;
     }
     PatternBucket* bucket = find_bucket(index, anchor.key);
     if (bucket == nullptr) {
         bucket = new_bucket(anchor.key);
         table_insert(index.anchors, word_hash(anchor.key), bucket);
-        if (index.anchor_filter == nullptr || index.anchors.size * 8 > filter_bytes(index) * 8)
+        if (index.anchor_filter == nullptr || index.anchors.size * 32 > filter_bytes(index) * 8)
             grow_filter(index);
         else
             set_filter_bit(index, anchor.key);
     }
-    add_to_bucket(bucket, number);
+    add_to_bucket(index, bucket, number);
     if (anchor.shape >= 0) index.gram_shapes |= 1u << anchor.shape;
     if (anchor.distance > 0 && !far_distance_used(index, anchor.distance)) {
         index.far_distances[anchor.distance / 64] |= std::uint64_t{1} << (anchor.distance % 64);
@@ -376,17 +382,30 @@ void file_pattern(AnswerIndex& index, const char* text, std::size_t length, std:
 // beyond, they are filed under their anchors, the earlier ones too.
 constexpr std::uint32_t linear_pattern_limit = 32;
 
-void add_pattern(AnswerIndex& index, AnswerTally* entry, std::size_t length) {
+// The pattern's steps, in the tally's storage.
+PatternStep* stored_steps(const char* text, std::size_t length, std::uint32_t& count) {
+    thread_local std::vector<PatternStep> steps;
+    steps.resize(length + 1);
+    count = static_cast<std::uint32_t>(compile_pattern(text, length, steps.data()));
+    auto stored = static_cast<PatternStep*>(zeroed_storage(count * sizeof(PatternStep)));
+    std::copy_n(steps.data(), count, stored);
+    return stored;
+}
+
+void add_pattern(AnswerIndex& index, AnswerTally* entry, std::size_t length,
+                 std::uint32_t min_length) {
     make_room(index.patterns, index.pattern_count, index.pattern_capacity);
     const char* text = entry->text;
-    auto stars = static_cast<std::uint32_t>(std::count(text, text + length, '*'));
-    auto min_length = static_cast<std::uint32_t>(length) - stars;
+    std::uint32_t step_count = 0;
+    PatternStep* steps = stored_steps(text, length, step_count);
     index.patterns[index.pattern_count] = {
         entry,
+        steps,
+        step_count,
         pattern_pairs(text, length),
         pattern_characters(text, length),
         min_length,
-        stars == 0 ? min_length : UINT32_MAX,
+        min_length == length ? min_length : UINT32_MAX,
         plain_character(static_cast<unsigned char>(text[0])),
         plain_character(static_cast<unsigned char>(text[length - 1]))};
     ++index.pattern_count;
@@ -410,7 +429,11 @@ struct PatternSearch {
     std::uint64_t pairs;
     std::uint64_t characters;
     bool known;
+    bool positions_known;
 };
+
+// The answer as sets of places, for the tries of the calling thread's lookup.
+thread_local AnswerPositions answer_positions;
 
 // The pattern fits the answer's length and ends (pattern_fits, checked inline by
 // the callers: it rules most patterns out).
@@ -423,7 +446,11 @@ bool fitting_pattern_matches(PatternSearch& search, const PatternEntry& pattern)
     if ((pattern.pairs & ~search.pairs) != 0 || (pattern.characters & ~search.characters) != 0)
         return false;
     ++search.index.tries;
-    return wildcard_match(search.answer.text(), pattern.entry->text);
+    if (!search.positions_known) {
+        load_positions(answer_positions, search.answer.text(), search.answer.length);
+        search.positions_known = true;
+    }
+    return steps_match(answer_positions, pattern.steps, pattern.step_count);
 }
 
 // Tries the bucket's patterns before the earliest match found so far, once per
@@ -431,11 +458,13 @@ bool fitting_pattern_matches(PatternSearch& search, const PatternEntry& pattern)
 void walk_bucket(PatternSearch& search, PatternBucket* bucket) {
     if (bucket == nullptr || bucket->walked == search.index.lookups) return;
     bucket->walked = search.index.lookups;
-    for (std::uint32_t i = 0; i < bucket->count && bucket->numbers[i] < search.first; ++i) {
-        std::uint32_t number = bucket->numbers[i];
-        const PatternEntry& pattern = search.index.patterns[number];
+    for (std::uint32_t i = 0; i < bucket->count && bucket->items[i].number < search.first; ++i) {
+        const BucketItem& item = bucket->items[i];
+        if ((item.characters & ~search.characters) != 0 || item.min_length > search.answer.length)
+            continue;
+        const PatternEntry& pattern = search.index.patterns[item.number];
         if (pattern_fits(pattern, search.answer) && fitting_pattern_matches(search, pattern))
-            search.first = number;
+            search.first = item.number;
     }
 }
 
@@ -444,8 +473,9 @@ inline void walk_anchor(PatternSearch& search, std::uint64_t key) {
     if (may_have_bucket(search.index, key)) walk_bucket(search, find_bucket(search.index, key));
 }
 
-// The buckets of every gram of the answer of a shape that some bucket has.
-void walk_grams(PatternSearch& search) {
+// The buckets of every gram of the answer of a shape that some bucket has. A gram
+// begins with a plain character: an answer's '*' or '@' begins none.
+void walk_grams(PatternSearch& search, const std::vector<std::uint32_t>& plain) {
     const char* text = search.answer.text();
     std::size_t length = search.answer.length;
     for (int shape = 0; shape < gram_shapes; ++shape) {
@@ -453,20 +483,26 @@ void walk_grams(PatternSearch& search) {
         std::uint64_t mask = gram_mask(shape);
         std::uint64_t kind = anchor_key(gram_anchor + shape, 0);
         std::size_t span = gram_span(shape);
-        for (std::size_t i = 0; i + span <= length; ++i)
+        for (std::uint32_t i : plain) {
+            if (i + span > length) break;
             walk_anchor(search, kind | (load_word(text + i) & mask));
+        }
     }
 }
 
-// The buckets of every pair of the answer's characters at a far distance in use.
-void walk_far_pairs(PatternSearch& search) {
+// The buckets of every pair of the answer's plain characters at a far distance in
+// use.
+void walk_far_pairs(PatternSearch& search, const std::vector<std::uint32_t>& plain) {
     const auto* text = reinterpret_cast<const unsigned char*>(search.answer.text());
     std::size_t length = search.answer.length;
     for (int w = 0; w < 4; ++w) {
         for (std::uint64_t bits = search.index.far_distances[w]; bits != 0; bits &= bits - 1) {
             std::size_t distance = 64 * static_cast<std::size_t>(w) + std::countr_zero(bits);
-            for (std::size_t i = 0; i + distance < length; ++i)
-                walk_anchor(search, far_pair_key(distance, text[i], text[i + distance]));
+            for (std::uint32_t i : plain) {
+                if (i + distance >= length) break;
+                if (is_plain(static_cast<char>(text[i + distance])))
+                    walk_anchor(search, far_pair_key(distance, text[i], text[i + distance]));
+            }
         }
     }
 }
@@ -481,8 +517,13 @@ void walk_anchors(PatternSearch& search) {
         walk_anchor(search, anchor_key(tail_anchor, static_cast<unsigned char>(text[length - 1])));
     }
     walk_anchor(search, anchor_key(length_anchor, length));
-    walk_grams(search);
-    if (search.index.far_distance_count > 0) walk_far_pairs(search);
+    // The places of the answer's plain characters, where grams and pairs begin.
+    thread_local std::vector<std::uint32_t> plain;
+    plain.clear();
+    for (std::size_t i = 0; i < length; ++i)
+        if (is_plain(text[i])) plain.push_back(static_cast<std::uint32_t>(i));
+    walk_grams(search, plain);
+    if (search.index.far_distance_count > 0) walk_far_pairs(search, plain);
 }
 
 // The first pattern entry that matches an answer no entry's text equals, and
@@ -491,7 +532,7 @@ AnswerTally* first_pattern_match(AnswerIndex& index, AnswerWords& answer) {
     if (index.pattern_count == 0) return nullptr;
     for (std::size_t i = 0; i < answer.count; ++i) answer.words[i] = fold_word(answer.words[i]);
     ++index.lookups;
-    PatternSearch search{index, answer, UINT32_MAX, 0, 0, false};
+    PatternSearch search{index, answer, UINT32_MAX, 0, 0, false, false};
     if (index.pattern_count <= linear_pattern_limit) {
         for (std::uint32_t number = 0; number < index.pattern_count; ++number)
             if (pattern_fits(index.patterns[number], answer) &&
@@ -500,6 +541,10 @@ AnswerTally* first_pattern_match(AnswerIndex& index, AnswerWords& answer) {
                 break;
             }
     } else {
+        // The bucket walks look at the answer's characters first.
+        search.pairs = answer_pairs(answer.text(), answer.length);
+        search.characters = answer_characters(answer.text(), answer.length);
+        search.known = true;
         walk_bucket(search, index.unanchored);
         if (index.anchor_filter != nullptr) walk_anchors(search);
     }
@@ -511,6 +556,31 @@ AnswerTally* first_pattern_match(AnswerIndex& index, AnswerWords& answer) {
 
 bool is_pattern(const char* text, std::size_t length) {
     return std::memchr(text, '*', length) != nullptr || std::memchr(text, '@', length) != nullptr;
+}
+
+bool folded_equal(const char* a, const char* b, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i)
+        if (ascii_lower(static_cast<unsigned char>(a[i])) !=
+            ascii_lower(static_cast<unsigned char>(b[i])))
+            return false;
+    return a[length] == 0;
+}
+
+// Takes the pattern entry in unless it can never be the first match (see
+// AnswerIndex); hash is its text's.
+void take_pattern(AnswerIndex& index, AnswerTally* entry, std::size_t length, std::uint64_t hash) {
+    const char* text = entry->text;
+    auto stars = static_cast<std::size_t>(std::count(text, text + length, '*'));
+    auto ats = static_cast<std::size_t>(std::count(text, text + length, '@'));
+    auto min_length = static_cast<std::uint32_t>(length - stars);
+    if (index.wildcard_floor != 0 && min_length >= index.wildcard_floor - 1) return;
+    if (table_find(index.pattern_texts, hash, [&](void* record) {
+            return folded_equal(static_cast<AnswerTally*>(record)->text, text, length);
+        }) != nullptr)
+        return;
+    table_insert(index.pattern_texts, hash, entry);
+    if (stars > 0 && stars + ats == length) index.wildcard_floor = min_length + 1;
+    add_pattern(index, entry, length, min_length);
 }
 
 } // namespace
@@ -527,5 +597,5 @@ void index_new_entry(AnswerIndex& index, AnswerTally* entry, std::size_t length,
     make_room(index.entries, index.entry_count, index.entry_capacity);
     index.entries[index.entry_count++] = entry;
     if (!matched_before) table_insert(index.resolved, hash, entry);
-    if (is_pattern(entry->text, length)) add_pattern(index, entry, length);
+    if (is_pattern(entry->text, length)) take_pattern(index, entry, length, hash);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "report/pointer_table.h"
+#include "report/wildcard.h"
 
 struct AnswerTally;
 
@@ -14,9 +15,11 @@ struct AnswerTally;
 // worth trying: a length from min_length to max_length, the pattern's first and last
 // characters (folded to lower case) when they are plain ones, else 0, and every pair
 // of neighbouring plain characters (a bit of 64 for each pair), and every plain
-// character.
+// character, and the pattern compiled for the try.
 struct PatternEntry {
     AnswerTally* entry;
+    PatternStep* steps;
+    std::uint32_t step_count;
     std::uint64_t pairs;
     std::uint64_t characters; // a bit of 64 for each plain character
     std::uint32_t min_length; // characters other than '*'
@@ -25,11 +28,20 @@ struct PatternEntry {
     unsigned char last;
 };
 
-// The numbers (places among a question's pattern entries, rising) of the
-// patterns that share one anchor: a feature that every answer they match has.
+// A pattern in a bucket: its number (its place among the question's pattern
+// entries), its plain characters and its least length (as in PatternEntry), which
+// rule most patterns of a bucket out without reading their entries.
+struct BucketItem {
+    std::uint64_t characters;
+    std::uint32_t number;
+    std::uint32_t min_length;
+};
+
+// The patterns, by rising number, that share one anchor: a feature that every
+// answer they match has.
 struct PatternBucket {
     std::uint64_t key;
-    std::uint32_t* numbers;
+    BucketItem* items;
     std::uint32_t count;
     std::uint32_t capacity;
     std::uint64_t walked; // the lookup that walked it last
@@ -47,6 +59,10 @@ struct PatternBucket {
 // farther apart, with only '@' between), whichever bucket held the fewest patterns
 // when it came. A new answer walks only the buckets of its own characters, length,
 // grams and pairs, each in pattern order, and keeps the earliest match.
+// A pattern entry that can never be the first match is not taken in at all: one
+// whose text equals an earlier pattern entry's but for letter case, and one whose
+// answers are all at least as long as an earlier pattern of '*' and '@' only
+// (with a '*') asks, which matches every one of them first.
 struct AnswerIndex {
     PointerTable resolved; // case-folded text -> its first matching entry
     PatternEntry* patterns;
@@ -54,6 +70,8 @@ struct AnswerIndex {
     std::uint32_t pattern_capacity;
     PointerTable anchors;         // anchor key -> PatternBucket
     PatternBucket* unanchored;    // patterns of '*' and '@' only, or null
+    PointerTable pattern_texts;   // case-folded text -> the pattern entry
+    std::uint32_t wildcard_floor; // 1 + the fewest '@' of a pattern of '*' and '@', or 0
     std::uint64_t* anchor_filter; // a bit for the keys of the buckets, or null
     int anchor_filter_shift;      // the filter has 1 << anchor_filter_shift bits
     std::uint32_t gram_shapes;    // a bit for each shape of gram that some bucket has

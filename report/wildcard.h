@@ -1,6 +1,20 @@
 // Answer patterns: "*" any run of characters, "@" any one character, every other
 // character itself without regard to ASCII letter case.
+//
+// Two matchers of the same rules. wildcard_match is the plain one, left to right
+// with one restart point: obviously right, but a mismatch late in a long pattern
+// restarts it at every answer position. The compiled matcher is what the tally's
+// index tries new answers with: a pattern becomes a list of steps (a literal after
+// so many '@', a run of '@', a '*'), an answer becomes one bit set of positions
+// per character, and a try runs the steps over the set of positions that the
+// pattern so far can end at (a bit-parallel simulation of the pattern's
+// automaton). A try costs a few word operations per step for every 64 characters
+// of the answer, whatever the pattern and the answer hold.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "platform/letter_case.h"
 
@@ -15,3 +29,37 @@ bool wildcard_match(const char* answer, const char* pattern);
 
 // Every "^" of a template word becomes a blank.
 void caret_to_space(char* word);
+
+// One step of a compiled pattern: the match moves on by shift places (the '@'
+// before a literal and the literal itself), and then, by kind, lands only where
+// the answer has the literal (folded to lower case), anywhere, or takes any run
+// after that ('*', with shift 0).
+struct PatternStep {
+    enum Kind : std::uint8_t { literal, any, star };
+    std::uint32_t shift;
+    Kind kind;
+    unsigned char character;
+};
+
+// The steps of a pattern of length bytes into steps, which has room for length + 1;
+// returns how many.
+std::size_t compile_pattern(const char* pattern, std::size_t length, PatternStep* steps);
+
+// An answer as bit sets over its places 0..length: place i + 1 is in the set of
+// the character at i (folded to lower case), and the set of row 0 holds every
+// place. state is room for a try.
+struct AnswerPositions {
+    std::size_t length;
+    std::size_t words;         // of each set
+    std::uint16_t row_of[256]; // 0: the character is not in the answer
+    std::vector<std::uint64_t> rows;
+    std::vector<std::uint64_t> state;
+};
+
+void load_positions(AnswerPositions& answer, const char* text, std::size_t length);
+
+// True when the compiled pattern matches the whole answer.
+bool steps_match(AnswerPositions& answer, const PatternStep* steps, std::size_t count);
+
+// The compiled matcher on texts: compiles the pattern and loads the answer first.
+bool compiled_match(const char* answer, const char* pattern);

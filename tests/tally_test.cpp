@@ -330,8 +330,15 @@ TEST(Tally, AnchoredPatternsKeepTheFirstMatch) {
     QuestionnaireTally* tally = find_or_add_questionnaire("ANCHORS ");
     for (int question = 0; question < 4; ++question) {
         force_new_answers = true;
-        for (int i = 0; i < 40 * question; ++i)
-            find_or_add_answer(tally, question, random_text(8).c_str());
+        for (int i = 0; i < 40 * question; ++i) {
+            // A pattern of '*' and '@' only, with a '*', would match every longer
+            // answer first and leave the patterns after it out of the index.
+            std::string pattern = random_text(8);
+            if (pattern.find('*') != std::string::npos &&
+                pattern.find_first_not_of("*@") == std::string::npos)
+                pattern += 'c';
+            find_or_add_answer(tally, question, pattern.c_str());
+        }
         force_new_answers = false;
         for (int i = 0; i < 3000; ++i) {
             std::string answer = random_text(question == 3 ? 20 : 10);

@@ -1,6 +1,7 @@
-// wildcard_match against a plain recursive matcher of the same rules, and the
-// tally model's indexed answer lookup against a walk of its answer list. The first
-// byte picks the check; the rest is texts separated by NUL bytes.
+// wildcard_match and the compiled matcher against a plain recursive matcher of the
+// same rules, and the tally model's indexed answer lookup against a walk of its
+// answer list. The first byte picks the check; the rest is texts separated by NUL
+// bytes.
 #include "fuzz/fuzz_support.h"
 
 #include "report/tally.h"
@@ -54,10 +55,13 @@ std::vector<std::string> split_texts(const std::uint8_t* data, std::size_t size)
 }
 
 void compare_matchers(const std::vector<std::string>& texts) {
-    for (std::size_t i = 0; i + 1 < texts.size(); i += 2)
-        if (wildcard_match(texts[i].c_str(), texts[i + 1].c_str()) !=
-            reference_match(texts[i], texts[i + 1]))
+    for (std::size_t i = 0; i + 1 < texts.size(); i += 2) {
+        bool expected = reference_match(texts[i], texts[i + 1]);
+        if (wildcard_match(texts[i].c_str(), texts[i + 1].c_str()) != expected)
             finding("wildcard_match disagrees with the reference matcher");
+        if (compiled_match(texts[i].c_str(), texts[i + 1].c_str()) != expected)
+            finding("the compiled matcher disagrees with the reference matcher");
+    }
 }
 
 AnswerTally* first_match_by_walk(QuestionnaireTally* tally, const std::string& answer) {
