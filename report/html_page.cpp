@@ -111,7 +111,8 @@ void append_chart(std::string& out, const ExportQuestion& question,
     }
     if (others > 0)
         append_bar(out, static_cast<int>(bars) * row_height,
-                   others == 1 ? "1 other answer" : "All " + number(others) + " others",
+                   others == 1 ? "1 other answer"
+                               : "All " + number(static_cast<std::int64_t>(others)) + " others",
                    others_count, most, total, true);
     out += "</svg>\n";
 }
