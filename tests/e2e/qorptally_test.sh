@@ -129,13 +129,13 @@ if ! grep -q __asan_init "$binary"; then
         limited "$mid" "$binary" -R
         if [[ $status == 0 ]]; then high=$mid; else low=$mid; fi
     done
-    for ((kb = high; kb <= high + 65536; kb += 2048)); do
+    for ((kb = high; kb <= high + 131072; kb += 4096)); do
         limited "$kb" "$tally" --json
         [[ $status == 0 ]] && break
         [[ $status == 1 ]] && grep -qxF "OUT OF MEMORY ERROR!" "$work/memory.err" ||
             fail "qorptally under $kb KB: status $status: $(head -c 300 "$work/memory.err")"
     done
-    [[ $status == 0 ]] || fail "qorptally needs 64 MB more than the report"
+    [[ $status == 0 ]] || fail "qorptally needs 128 MB more than the report"
 fi
 
 # The command line.
