@@ -33,7 +33,7 @@ summary { cursor: pointer; margin: 0.3em 0; }
 
 constexpr std::size_t chart_bars = 20;   // the rest of the entries share one bar
 constexpr std::size_t label_length = 40; // characters; a longer label ends in an ellipsis
-constexpr int bar_room = 65;             // per cent of the width for the longest bar
+constexpr int bar_share = 65;            // per cent of the width for the longest bar
 constexpr int row_height = 36;
 
 std::string number(std::int64_t value) {
@@ -77,7 +77,7 @@ std::vector<std::size_t> by_count(const ExportQuestion& question) {
 // count and percentage.
 void append_bar(std::string& out, int y, const std::string& full_text, std::int64_t count,
                 std::int64_t most, std::int64_t total, bool others) {
-    std::int64_t width = count * bar_room * 100 / most; // hundredths of a per cent
+    std::int64_t width = count * bar_share * 100 / most; // hundredths of a per cent
     std::string x = number(width / 100) + "." + number(width % 100 / 10) + "%";
     out += others ? "<g class=\"others\"><title>" : "<g><title>";
     out.append(html_escaped(full_text)).append("</title><text x=\"0\" y=\"");

@@ -213,7 +213,7 @@ ExportQuestion export_question(const QuestionnaireTally& tally, int question) {
     ExportQuestion out{question + 1, question_text(tally.name, question), {}, {}};
     std::uint32_t patterns = template_entry_count(&tally, question);
     std::uint32_t index = 0;
-    std::size_t count = 0; // room for exactly the entries: a doubled vector would need twice
+    std::size_t count = 0; // space for exactly the entries: a doubled vector would need twice
     for (const AnswerTally* entry = tally.answer_head[question]; entry; entry = entry->next)
         ++count;
     out.entries.reserve(count);
