@@ -208,6 +208,12 @@ char* read_message_text(std::int16_t n) {
     return message_buffer;
 }
 
+bool message_in_file(std::int16_t n) {
+    bool outside = false;
+    locate_message(n, outside);
+    return !outside;
+}
+
 // A closed descriptor is also taken off the stack, so that nothing reads it
 // after it is released; pop_message_file then makes the file below current.
 void close_message_file(MessageFile* file) {

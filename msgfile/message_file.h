@@ -34,6 +34,10 @@ char* read_message(std::int16_t n);
 // Message n of the current file with line ends turned into CR LF.
 char* read_message_text(std::int16_t n);
 
+// Whether the stored bytes of message n of the current file all lie inside the
+// file, so that reading it cannot end in the fatal report for a cut message.
+bool message_in_file(std::int16_t n);
+
 void close_message_file(MessageFile* file);
 void pop_message_file();
 // Forgets every file of the stack without closing it.

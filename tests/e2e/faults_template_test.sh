@@ -9,19 +9,25 @@ set -uo pipefail
 
 source "$(dirname "$0")/tmux_harness.sh" "$1"
 
-# Types a template for question 1 of the first questionnaire and passes the
-# other questions, until the window with the text wanted shows.
+# Types a template for question 1 of the first questionnaire and passes each
+# question once it shows, until the window with the text wanted shows: it must
+# come after question 20 at the latest.
 save_templates() {
-    local wanted=$1 unwanted=$2
+    local wanted=$1 unwanted=$2 question label deadline
     open_editor
     keys -l "pizza*"
-    for _ in $(seq 1 25); do
-        screen | grep -qF "$wanted" && break
-        screen | grep -qF "$unwanted" && fail "\"$unwanted\" instead of \"$wanted\""
+    for ((question = 2; ; ++question)); do
         keys Enter
-        sleep 0.2
+        printf -v label 'Question #%2d' "$question"
+        deadline=$((SECONDS + 10))
+        until screen | grep -qF -e "$label" -e "$wanted" -e "$unwanted"; do
+            ((SECONDS < deadline)) || fail "neither $label nor a window after it appeared"
+            sleep 0.05
+        done
+        screen | grep -qF "$unwanted" && fail "\"$unwanted\" instead of \"$wanted\""
+        screen | grep -qF "$wanted" && break
+        ((question <= 20)) || fail "the editor did not end after question 20"
     done
-    wait_for "$wanted"
     keys Enter
 }
 

@@ -3,9 +3,11 @@
   tally_check.py board DIR SEED       writes a generated board into DIR
   tally_check.py report JSON REPORT   the JSON's numbers equal the report's
   tally_check.py schema JSON README   the JSON follows the README's schema
-  tally_check.py csv JSON CSV         the CSV reads back as the JSON's rows
+  tally_check.py csv JSON CSV [raw]   the CSV reads back as the JSON's rows
   tally_check.py dom DOM JSON TEXT    the page's DOM: one chart per question, no
                                       script, the text shown as text
+  tally_check.py bars DOM JSON        each chart: the 20 most counted entries in
+                                      order, then one bar for all the others
   tally_check.py preview SCREEN JSON NAME QUESTION
                                       the F2 window on the screen shows the
                                       JSON's numbers of that question
@@ -155,8 +157,14 @@ def check_schema(json_path, readme_path):
     validate(document, schema, schema)
 
 
-def check_csv(json_path, csv_path):
+def defused(cell):
+    """The cell as --csv writes it: a leading ' where a spreadsheet would see a formula."""
+    return "'" + cell if cell[:1] in ("=", "+", "-", "@", "\t", "\r") else cell
+
+
+def check_csv(json_path, csv_path, mode="plain"):
     tally = json.load(open(json_path, encoding="utf-8"))
+    cell = (lambda text: text) if mode == "raw" else defused
     expected = [["questionnaire", "question", "question_text", "kind", "text"] +
                 [n for c in COLUMNS for n in (c, c + "_percent")]]
     for questionnaire in tally["questionnaires"]:
@@ -166,8 +174,8 @@ def check_csv(json_path, csv_path):
                 for c in COLUMNS:
                     p = e[c]["percent"]
                     cells += [str(e[c]["count"]), "" if p is None else str(p)]
-                expected.append([questionnaire["name"], str(question["number"]), question["text"],
-                                 e["kind"], e["text"]] + cells)
+                expected.append([cell(questionnaire["name"]), str(question["number"]),
+                                 cell(question["text"]), e["kind"], cell(e["text"])] + cells)
     raw = open(csv_path, "rb").read()
     if raw and not raw.endswith(b"\r\n"):
         fail("the CSV's last line does not end in CR LF")
@@ -206,6 +214,48 @@ def check_dom(dom_path, json_path, text):
         fail("%r is not shown as text" % text)
 
 
+class Charts(html.parser.HTMLParser):
+    """Of each svg element, its bars: [tooltip, label, count text]."""
+    def __init__(self):
+        super().__init__()
+        self.charts, self.bar, self.tag = [], None, None
+
+    def handle_starttag(self, tag, attrs):
+        self.tag = tag
+        if tag == "svg":
+            self.charts.append([])
+        elif tag == "g":
+            self.bar = []
+            self.charts[-1].append(self.bar)
+
+    def handle_data(self, data):
+        if self.bar is not None and self.tag in ("title", "text"):
+            self.bar.append(data)
+
+
+def check_bars(dom_path, json_path):
+    charts = Charts()
+    charts.feed(open(dom_path, encoding="utf-8").read())
+    tally = json.load(open(json_path, encoding="utf-8"))
+    questions = [q for t in tally["questionnaires"] for q in t["questions"]]
+    if len(charts.charts) != len(questions):
+        fail("%d charts for %d questions" % (len(charts.charts), len(questions)))
+    for question, bars in zip(questions, charts.charts):
+        entries = sorted(question["entries"], key=lambda e: -e["overall"]["count"])
+        want = [(e["text"] or "(empty answer)", e["overall"]["count"]) for e in entries[:20]]
+        others = entries[20:]
+        if others:
+            want.append(("All %d others" % len(others) if len(others) > 1 else "1 other answer",
+                         sum(e["overall"]["count"] for e in others)))
+        got = [(bar[0], int(bar[2].split(" ")[0])) for bar in bars]
+        if got != want:
+            fail("question %d: bars %r, want %r" % (question["number"], got[:3], want[:3]))
+        for bar in bars:
+            label = bar[1]
+            if label != bar[0] and not (label.endswith("\u2026") and bar[0].startswith(label[:-1])):
+                fail("label %r of %r" % (label, bar[0]))
+
+
 def preview_rows(screen_path):
     """(text, count, percent) of each entry row of the F2 window, and the total."""
     rows, total = [], None
@@ -239,4 +289,4 @@ def check_preview(screen_path, json_path, name, number):
 if __name__ == "__main__":
     command, args = sys.argv[1], sys.argv[2:]
     {"board": make_board, "report": check_report, "schema": check_schema, "csv": check_csv,
-     "dom": check_dom, "preview": check_preview}[command](*args)
+     "dom": check_dom, "bars": check_bars, "preview": check_preview}[command](*args)

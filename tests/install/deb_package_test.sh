@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Debian package from the build tree, takes it apart in a scratch
 # directory (never installing it), checks what it holds and runs the extracted
-# program on the extracted sample board.
+# program on the extracted sample board. A second package made with the same
+# SOURCE_DATE_EPOCH is the same byte for byte.
 # Usage: deb_package_test.sh CPACK BUILD_DIR SOURCE_DIR "PROGRAMS" "MAN_PAGES" "BOARD"
 # (the lists separated by semicolons, as CMake writes them; BOARD names the sample
 # board's files).
@@ -26,13 +27,22 @@ fail() {
     exit 1
 }
 
-if ! "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" > "$scratch/cpack.log" 2>&1; then
-    cat "$scratch/cpack.log"
-    fail "cpack could not make the package"
-fi
-debs=("$scratch"/out/*.deb)
-[[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || fail "expected one .deb, found: ${debs[*]}"
-deb=${debs[0]}
+# Makes the package into $scratch/$1; sets deb.
+make_package() {
+    if ! SOURCE_DATE_EPOCH=1797462000 "$cpack" -G DEB --config "$build/CPackConfig.cmake" \
+        -B "$scratch/$1" > "$scratch/cpack.log" 2>&1; then
+        cat "$scratch/cpack.log"
+        fail "cpack could not make the package"
+    fi
+    debs=("$scratch/$1"/*.deb)
+    [[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || fail "expected one .deb, found: ${debs[*]}"
+    deb=${debs[0]}
+}
+make_package again
+first=$deb
+sleep 1 # a second later: a time that leaked in would differ
+make_package out
+cmp "$first" "$deb" || fail "two packages of the same build with SOURCE_DATE_EPOCH differ"
 
 # The control fields a user and apt look at.
 [[ $(dpkg-deb -f "$deb" Package) == qorplrpt ]] || fail "package name"
@@ -41,15 +51,17 @@ for library in libncursesw6 libc6 libstdc++6; do
     [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
 description=$(dpkg-deb -f "$deb" Description)
-[[ $description == *"questionnaires"* && $description == *mcvtool* ]] ||
-    fail "description: $description"
+[[ $description == *"questionnaires"* && $description == *qorptally* &&
+    $description == *mcvtool* ]] || fail "description: $description"
+[[ $(dpkg-deb -f "$deb" Maintainer) != *@localhost* ]] || fail "Maintainer: a local address"
 
 # Exactly these files, nothing else.
 dpkg-deb -x "$deb" "$scratch/root"
 expected=()
 for program in "${programs[@]}"; do expected+=("./usr/bin/$program"); done
 for page in "${man_pages[@]}"; do expected+=("./usr/share/man/man1/$(basename "$page").gz"); done
-expected+=(./usr/share/doc/qorplrpt/README.md)
+expected+=(./usr/share/doc/qorplrpt/README.md ./usr/share/doc/qorplrpt/copyright)
+expected+=(./usr/share/doc/qorplrpt/changelog.gz)
 expected+=("./usr/share/doc/qorplrpt/doc/qorptally-sample.png")
 for file in "$source"/doc/screens/*.svg; do
     expected+=("./usr/share/doc/qorplrpt/doc/screens/$(basename "$file")")
