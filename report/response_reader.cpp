@@ -26,7 +26,9 @@
 #include "report/response_rules.h"
 #include "report/status_windows.h"
 #include "report/tally.h"
+#include "report/text_lines.h"
 #include "report/word_bytes.h"
+#include "support/spr.h"
 
 CountedAnswerHook counted_answer_hook;
 
@@ -34,6 +36,11 @@ namespace {
 
 // Counts the answers on a thread of its own, or null: counted here.
 AnswerCounter* answer_counter;
+
+// The file being read and where the line being counted ends in it, so that a bad
+// line can be named by its number.
+const BackwardFile* responses_file;
+std::int64_t line_end;
 
 // Before a bad file or line ends the run, the answers of the lines before it are
 // counted: memory running out on one of them is then what the run reports, as
@@ -70,7 +77,9 @@ void count_answer(const char* line, std::size_t length, FieldsInLine& fields, co
     if (scan_four_fields(line, line + length, fields, rest) != 4 || fields.number < 1 ||
         fields.number > 20) {
         finish_counting();
-        show_error_and_exit("   Bad QORPRSPS.TXT file!");
+        const auto line =
+            static_cast<long long>(line_number_at(responses_file->descriptor, line_end));
+        show_error_and_exit("   Bad QORPRSPS.TXT file!", spr("line %lld", line));
     }
     // The line is sound with four fields or five: an already counted user's
     // line is passed over without looking for the fifth.
@@ -124,6 +133,7 @@ void count_block_lines(BackwardFile& file) {
         auto size = static_cast<std::size_t>(end - start);
         if (size > 0 && data[size - 1] == '\r') --size;
         if (size >= line_buffer_size || !(block.plain || is_plain(data, size))) return false;
+        line_end = block.start + end;
         count_response_line(data, size);
         return true;
     };
@@ -138,6 +148,7 @@ void count_block_lines(BackwardFile& file) {
 // Counts the line before the ones already read from a copy made as for any
 // reader of the file. False at the beginning of the file.
 bool count_previous_line(BackwardFile& file) {
+    line_end = file.unread;
     if (!read_line_backwards(line_buffer, line_buffer_size, file)) return false;
     if (std::strchr(line_buffer, '\t') != nullptr) expand_tabs(line_buffer, line_buffer_size);
     count_response_line(line_buffer, std::strlen(line_buffer));
@@ -150,6 +161,7 @@ void read_responses() {
     force_new_answers = false;
     forget_last_user();
     BackwardFile file = open_backwards("qorprsps.txt");
+    responses_file = &file;
     file.before_error = finish_counting;
     // A file of one block is counted before a thread would have started.
     answer_counter =
