@@ -37,9 +37,9 @@ namespace {
 // Counts the answers on a thread of its own, or null: counted here.
 AnswerCounter* answer_counter;
 
-// The file being read and where the line being counted ends in it, so that a bad
+// The responses file and where the line being counted ends in it, so that a bad
 // line can be named by its number.
-const BackwardFile* responses_file;
+int responses_descriptor = -1;
 std::int64_t line_end;
 
 // Before a bad file or line ends the run, the answers of the lines before it are
@@ -77,8 +77,7 @@ void count_answer(const char* line, std::size_t length, FieldsInLine& fields, co
     if (scan_four_fields(line, line + length, fields, rest) != 4 || fields.number < 1 ||
         fields.number > 20) {
         finish_counting();
-        const auto line =
-            static_cast<long long>(line_number_at(responses_file->descriptor, line_end));
+        const auto line = static_cast<long long>(line_number_at(responses_descriptor, line_end));
         show_error_and_exit("   Bad QORPRSPS.TXT file!", spr("line %lld", line));
     }
     // The line is sound with four fields or five: an already counted user's
@@ -161,7 +160,7 @@ void read_responses() {
     force_new_answers = false;
     forget_last_user();
     BackwardFile file = open_backwards("qorprsps.txt");
-    responses_file = &file;
+    responses_descriptor = file.descriptor;
     file.before_error = finish_counting;
     // A file of one block is counted before a thread would have started.
     answer_counter =
