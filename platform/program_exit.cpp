@@ -110,9 +110,13 @@ void report_error_text(const char* text) {
     std::fprintf(stderr, "%s\n", text);
 }
 
+void report_notice_at_exit(const std::string& text) {
+    deferred_notices += text + '\n';
+}
+
 void report_notice(const std::string& text) {
     if (terminal::active()) {
-        deferred_notices += text + '\n';
+        report_notice_at_exit(text);
     } else {
         std::fprintf(stderr, "%s\n", text.c_str());
     }

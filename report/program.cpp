@@ -61,7 +61,7 @@ void wait_for_key() {
 }
 
 // Run outside a board's directory, the fatal report alone would not say what is
-// wrong: standard error says where to run the program.
+// wrong: standard error says where to run the program, below the report.
 void check_board_directory() {
     std::FILE* polls = platform::open_file("qorpolls.mcv", "rb");
     if (polls != nullptr) {
@@ -74,7 +74,7 @@ void check_board_directory() {
                   "Can't open qorpolls.mcv (%s): run this in the board's directory, where "
                   "qorpolls.mcv is",
                   platform::file_error_text(errno));
-    platform::report_notice(text);
+    platform::report_notice_at_exit(text);
 }
 
 } // namespace

@@ -145,7 +145,8 @@ wait_for "curry #"
 leave_with_escape "after fg"
 
 # --- Without colours the selection bars show, whatever the message file says --
-"$mcvtool" build <(printf 'messages 2\n0 Main\n1 Display COLOR\n') "$dir/bbskrel.mcv"
+printf 'messages 2\n0 Main\n1 Display COLOR\n' >"$work/bbskrel.txt"
+"$mcvtool" build "$work/bbskrel.txt" "$dir/bbskrel.mcv"
 for env in "TERM=vt100" "TERM=tmux-256color NO_COLOR=1"; do
     program_env=$env
     start_program "$dir"
