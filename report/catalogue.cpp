@@ -33,7 +33,8 @@ bool next_template_line() {
     while (read_text_line(template_lines, line_buffer, line_buffer_size)) {
         std::size_t length = std::strlen(line_buffer);
         if (length > 0 && line_buffer[length - 1] == '\n') line_buffer[length - 1] = 0;
-        expand_tabs(line_buffer, line_buffer_size);
+        if (std::memchr(line_buffer, '\t', length) != nullptr)
+            expand_tabs(line_buffer, line_buffer_size);
         if (std::strlen(line_buffer) > 8) return true;
     }
     return false;
@@ -61,9 +62,19 @@ void read_catalogue_names() {
     }
 }
 
+// True when a number can follow the 8-character name, as "%d" would read it:
+// blanks, a sign, a digit. A damaged file's lines mostly fail here, cheaply.
+bool number_follows_name(const char* line) {
+    const char* at = line + 8;
+    while (*at == ' ' || (*at >= '\t' && *at <= '\r')) ++at;
+    if (*at == '+' || *at == '-') ++at;
+    return *at >= '0' && *at <= '9';
+}
+
 void read_template_table(std::FILE* file) {
     start_text_lines(template_lines, file);
     while (next_template_line()) {
+        if (!number_follows_name(line_buffer)) continue;
         char name[9] = {};
         int number = 0;
         if (std::sscanf(line_buffer, "%8c%d", name, &number) != 2) continue;

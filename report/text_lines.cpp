@@ -9,6 +9,10 @@ namespace {
 
 constexpr int longest_piece = 256;
 
+std::size_t to_size(int n) {
+    return static_cast<std::size_t>(n);
+}
+
 // Reads more bytes behind the ones still buffered; false when none came.
 bool refill(TextLines& lines) {
     const int kept = lines.end - lines.at;
@@ -76,12 +80,28 @@ bool read_text_line(TextLines& lines, char* buffer, int size) {
     const int available = lines.end - lines.at;
     int n = 0;
     int used = 0;
+    // Runs of bytes up to the next CR or line feed are copied whole. CR LF is
+    // one line feed; a CR before anything else, or last in the file, stays.
     while (n < piece && used < available) {
-        char c = data[used++];
-        // CR LF is one line feed; a CR before anything else, or last, stays.
-        if (c == '\r' && used < available && data[used] == '\n') c = data[used++];
-        buffer[n++] = c;
-        if (c == '\n') {
+        const char* run = data + used;
+        const int room = std::min(piece - n, available - used);
+        const auto* cr = static_cast<const char*>(std::memchr(run, '\r', to_size(room)));
+        const int plain = cr ? static_cast<int>(cr - run) : room;
+        const auto* lf = static_cast<const char*>(std::memchr(run, '\n', to_size(plain)));
+        const int copied = lf ? static_cast<int>(lf - run) + 1 : plain;
+        std::memcpy(buffer + n, run, to_size(copied));
+        n += copied;
+        used += copied;
+        if (lf) {
+            ++lines.line;
+            break;
+        }
+        if (!cr) continue;
+        ++used;
+        const bool line_end = used < available && data[used] == '\n';
+        buffer[n++] = line_end ? '\n' : '\r';
+        if (line_end) {
+            ++used;
             ++lines.line;
             break;
         }
