@@ -67,7 +67,7 @@ writable_report_checks() {
         fail "directory not writable: $(ls -A "$board")"
 
     printf 'previous\r\n' >"$board/QORPLRPT.TXT"
-    chmod 0644 "$board/QORPLRPT.TXT"
+    chmod 0444 "$board/QORPLRPT.TXT"
     run_as "$board" "$as"
     [ "$status" = 1 ] || fail "report not writable: exit status $status"
     grep -qxF "Can't open QORPLRPT.TXT! (Permission denied)" "$work/stderr" ||
