@@ -124,6 +124,8 @@ grep -qxF "Can't open QORPLRPT.TXT! (Permission denied)" "$work/stderr" ||
 rm "$board/qorpolls.mcv"
 run_as "$board"
 [ "$status" = 90 ] || fail "planted log link: exit status $status: $errors"
+grep -qxF "Can't open CATASTRO.TXT (Permission denied)" "$work/stderr" ||
+    fail "planted log link: $errors"
 [ "$(cat "$work/secret")" = secret ] || fail "root's file was written: $(head -c 200 "$work/secret")"
 [ -L "$board/QORPLRPT.TXT" ] && [ -L "$board/CATASTRO.TXT" ] || fail "a planted link was replaced"
 
