@@ -38,7 +38,7 @@ void report_error_text(const char* text);
 void report_notice(const std::string& text);
 
 // Writes a line to standard error as the program ends, whatever the back end:
-// after what the program's end prints, as the last word.
-void report_notice_at_exit(const std::string& text);
+// after what the program's end prints, as the last word. Never allocates.
+void report_notice_at_exit(const char* text);
 
 } // namespace platform
