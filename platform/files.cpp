@@ -123,24 +123,46 @@ bool injected_failure() {
     return false;
 }
 
+void close_keeping_errno(int fd) {
+    int error = errno;
+    ::close(fd);
+    errno = error;
+}
+
 std::string descriptor_path(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
+// The most links one name may pass through, as the kernel counts them.
+constexpr int max_link_hops = 40;
+
+// True when a link with this owner may be followed: one of this user or of root.
+// Another user's link could point a run of root, or of the board's sysop, at a
+// file that user may not write (the kernel's rule for sticky directories).
+bool link_owner_trusted(uid_t owner) {
+    return owner == 0 || owner == ::geteuid();
+}
+
 // Follows the symlinks from path to the file they end at (which may not exist
-// yet), so that a link keeps pointing at the file that gets the new text.
+// yet), so that a link keeps pointing at the file that gets the new text. A link
+// of another user refuses with EACCES, more than 40 links with ELOOP.
 bool follow_links(std::string& path) {
-    for (int hops = 0; hops < 40; ++hops) {
+    for (int hops = 0;; ++hops) {
         struct stat st;
         if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        if (hops == max_link_hops || !link_owner_trusted(st.st_uid)) {
+            errno = hops == max_link_hops ? ELOOP : EACCES;
+            return false;
+        }
         char link[4096];
         ssize_t length = ::readlink(path.c_str(), link, sizeof link);
-        if (length <= 0 || static_cast<std::size_t>(length) >= sizeof link) return false;
+        if (length <= 0 || static_cast<std::size_t>(length) >= sizeof link) {
+            if (length > 0) errno = ENAMETOOLONG;
+            return false;
+        }
         link[length] = '\0';
         path = link[0] == '/' ? std::string(link) : split_name(path).prefix + link;
     }
-    errno = ELOOP;
-    return false;
 }
 
 // False when the target exists but may not be replaced: not a regular file, or
@@ -195,9 +217,9 @@ void say_not_kept(const std::string& target, const struct stat& old, const struc
                   mode_t mode, int reason) {
     char text[600];
     std::snprintf(text, sizeof text,
-                  "qorplrpt: %.400s: owner and group %u:%u not kept (%s); written as %u:%u "
+                  "%s: %.400s: owner and group %u:%u not kept (%s); written as %u:%u "
                   "with mode %04o",
-                  target.c_str(), static_cast<unsigned>(old.st_uid),
+                  program_invocation_short_name, target.c_str(), static_cast<unsigned>(old.st_uid),
                   static_cast<unsigned>(old.st_gid), std::strerror(reason),
                   static_cast<unsigned>(now.st_uid), static_cast<unsigned>(now.st_gid),
                   static_cast<unsigned>(mode));
@@ -259,6 +281,39 @@ void sync_directory(const std::string& directory) {
     ::close(fd);
 }
 
+// Standard error is told that the file is rewritten where it stands.
+void say_in_place(const std::string& target, int reason) {
+    char text[600];
+    std::snprintf(text, sizeof text,
+                  "%s: %.400s: no new file can be made beside it (%s); rewritten in place, "
+                  "not replaced atomically",
+                  program_invocation_short_name, target.c_str(), std::strerror(reason));
+    report_notice(text);
+}
+
+// A writable file in a directory that refuses new files (reason): truncated and
+// rewritten through its own name, as a plain open for writing would, so that a
+// failure on the way can leave it short.
+bool begin_in_place(const std::string& target, const struct stat& old, Replacement& out) {
+    const int reason = errno;
+    int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat now;
+    bool same = ::fstat(fd, &now) == 0 && now.st_dev == old.st_dev && now.st_ino == old.st_ino;
+    if (!same) errno = ESTALE; // another file took the name since it was checked
+    std::FILE* file =
+        same && regular_and_blocking(fd) && ::ftruncate(fd, 0) == 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (!file) {
+        close_keeping_errno(fd);
+        return false;
+    }
+    say_in_place(target, reason);
+    out.file = file;
+    out.target = target;
+    out.in_place = true;
+    return true;
+}
+
 } // namespace
 
 std::string resolve_name(const char* name) {
@@ -277,15 +332,29 @@ std::string resolve_name(const char* name) {
 }
 
 std::FILE* open_file(const char* name, const char* mode) {
+    return open_regular_file(resolve_name(name).c_str(), mode);
+}
+
+std::FILE* open_regular_file(const char* path, const char* mode) {
+    std::string target = path;
+    int flags = open_flags(mode);
+    if ((flags & (O_WRONLY | O_RDWR)) != 0) {
+        if (!follow_links(target)) return nullptr;
+        flags |= O_NOFOLLOW; // a link put in place since is not followed
+    }
     std::string binary_mode = mode;
     for (char& c : binary_mode) {
         if (c == 't') c = 'b';
     }
-    int fd = ::open(resolve_name(name).c_str(), open_flags(mode) | O_NONBLOCK, 0666);
+    int fd = ::open(target.c_str(), flags | O_NONBLOCK, 0666);
     if (fd < 0) return nullptr;
     std::FILE* file = regular_and_blocking(fd) ? ::fdopen(fd, binary_mode.c_str()) : nullptr;
-    if (!file) ::close(fd);
+    if (!file) close_keeping_errno(fd);
     return file;
+}
+
+const char* file_error_text(int error) {
+    return error == ENXIO ? "Not a regular file" : std::strerror(error);
 }
 
 bool delete_file(const char* name) {
@@ -319,11 +388,12 @@ bool begin_replacement(const char* name, Replacement& out) {
     std::string temp_path;
     int fd = open_unnamed(split_name(target).directory);
     if (fd < 0) fd = open_named(target, temp_path);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return exists && (errno == EACCES || errno == EPERM) && begin_in_place(target, old, out);
     bool kept = exists ? keep_attributes(fd, old, target) : ::fchmod(fd, new_file_mode()) == 0;
     std::FILE* file = kept ? ::fdopen(fd, "wb") : nullptr;
     if (!file) {
-        ::close(fd);
+        close_keeping_errno(fd);
         if (!temp_path.empty()) ::unlink(temp_path.c_str());
         release_pending_slot(temp_path);
         return false;
@@ -348,28 +418,33 @@ bool commit_replacement(Replacement& r) {
     if (!r.file) return false;
     bool ok = !std::ferror(r.file) && !injected_failure() && std::fflush(r.file) == 0 &&
               ::fsync(::fileno(r.file)) == 0;
-    if (ok && r.temp_path.empty()) ok = name_unnamed_file(r);
-    bool closed = std::fclose(r.file) == 0;
+    if (ok && r.temp_path.empty() && !r.in_place) ok = name_unnamed_file(r);
+    ok = std::fclose(r.file) == 0 && ok;
     r.file = nullptr;
-    ok = ok && closed && !injected_failure() &&
-         std::rename(r.temp_path.c_str(), r.target.c_str()) == 0;
-    if (ok) {
+    ok = ok && !injected_failure();
+    if (ok && !r.in_place) ok = std::rename(r.temp_path.c_str(), r.target.c_str()) == 0;
+    const int error = errno; // the reason of a failure, for the caller
+    if (ok && !r.in_place) {
         sync_directory(split_name(r.target).directory);
     } else if (!r.temp_path.empty()) {
         ::unlink(r.temp_path.c_str());
     }
     release_pending_slot(r.temp_path);
     r.temp_path.clear();
+    errno = error;
     return ok;
 }
 
 void abandon_replacement(Replacement& r) {
+    int error = errno;                     // the caller reports the failure that led here
     if (r.file) (void)std::fclose(r.file); // its contents are thrown away
     r.file = nullptr;
-    if (r.temp_path.empty()) return;
-    ::unlink(r.temp_path.c_str());
-    release_pending_slot(r.temp_path);
-    r.temp_path.clear();
+    if (!r.temp_path.empty()) {
+        ::unlink(r.temp_path.c_str());
+        release_pending_slot(r.temp_path);
+        r.temp_path.clear();
+    }
+    errno = error;
 }
 
 void remove_pending_temporary_files() {

@@ -5,6 +5,7 @@
 #include "platform/screen.h"
 #include "platform/terminal.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,9 @@ namespace {
 ExitHook exit_hook = nullptr;
 int kept_top = 0, kept_bottom = -1;
 std::string deferred_notices;
+// Lines for the very end, kept without allocating: memory may run out later.
+char exit_notices[1024];
+std::size_t exit_notices_length;
 
 // An error text shown in a window, for standard error once the terminal is back.
 char error_text[128] = "";
@@ -88,6 +92,7 @@ void exit_program(int status) {
     std::fflush(stdout);
     if (error_text[0] != '\0') std::fprintf(stderr, "%s\n", error_text);
     std::fputs(deferred_notices.c_str(), stderr);
+    std::fputs(exit_notices, stderr);
     std::fflush(nullptr);
     std::exit(status);
 }
@@ -108,6 +113,14 @@ void report_error_text(const char* text) {
         return;
     }
     std::fprintf(stderr, "%s\n", text);
+}
+
+void report_notice_at_exit(const char* text) {
+    const int written = std::snprintf(exit_notices + exit_notices_length,
+                                      sizeof exit_notices - exit_notices_length, "%s\n", text);
+    if (written > 0)
+        exit_notices_length = std::min(exit_notices_length + static_cast<std::size_t>(written),
+                                       sizeof exit_notices - 1);
 }
 
 void report_notice(const std::string& text) {

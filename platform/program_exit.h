@@ -37,4 +37,8 @@ void report_error_text(const char* text);
 // once the terminal is given back at the exit, so that it never lands in a window.
 void report_notice(const std::string& text);
 
+// Writes a line to standard error as the program ends, whatever the back end:
+// after what the program's end prints, as the last word. Never allocates.
+void report_notice_at_exit(const char* text);
+
 } // namespace platform

@@ -21,6 +21,7 @@
 #include "report/tally_storage.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
@@ -124,7 +125,10 @@ void set_batch_block_size_for_tests(std::int64_t size) {
 
 BackwardFile open_backwards(const char* name) {
     std::FILE* stream = platform::open_file(name, "rb");
-    if (stream == nullptr) show_error_and_exit(spr("  Can't open %s!", name));
+    if (stream == nullptr) {
+        const char* reason = platform::file_error_text(errno);
+        show_error_and_exit(spr("  Can't open %s!", name), reason);
+    }
     BackwardFile file{};
     file.stream = stream;
     file.descriptor = fileno(stream);

@@ -9,8 +9,10 @@
 #include "report/line_buffer.h"
 #include "report/status_windows.h"
 #include "report/tally.h"
+#include "report/text_lines.h"
 #include "report/wildcard.h"
 #include "support/allocation.h"
+#include "support/spr.h"
 #include "support/string_helpers.h"
 
 QuestionnaireCatalogue catalogue;
@@ -22,33 +24,17 @@ namespace {
 constexpr int first_name_message = 4;
 constexpr int template_words = 10;
 
-// fgets on a stream read as a DOS text file: CR LF reads as LF.
-bool read_text_line(char* buffer, int size, std::FILE* file) {
-    int n = 0;
-    while (n < size - 1) {
-        int c = std::getc(file);
-        if (c == EOF) break;
-        if (c == '\r') {
-            int next = std::getc(file);
-            if (next == '\n')
-                c = '\n';
-            else if (next != EOF)
-                std::ungetc(next, file);
-        }
-        buffer[n++] = static_cast<char>(c);
-        if (c == '\n') break;
-    }
-    buffer[n] = 0;
-    return n > 0;
-}
+// The template file being read; one at a time.
+TextLines template_lines;
 
 // The next template line of more than 8 characters into line_buffer, its line feed
 // removed and its tabs expanded; false at the end of the file.
-bool next_template_line(std::FILE* file) {
-    while (read_text_line(line_buffer, line_buffer_size, file)) {
+bool next_template_line() {
+    while (read_text_line(template_lines, line_buffer, line_buffer_size)) {
         std::size_t length = std::strlen(line_buffer);
         if (length > 0 && line_buffer[length - 1] == '\n') line_buffer[length - 1] = 0;
-        expand_tabs(line_buffer, line_buffer_size);
+        if (std::memchr(line_buffer, '\t', length) != nullptr)
+            expand_tabs(line_buffer, line_buffer_size);
         if (std::strlen(line_buffer) > 8) return true;
     }
     return false;
@@ -76,8 +62,19 @@ void read_catalogue_names() {
     }
 }
 
+// True when a number can follow the 8-character name, as "%d" would read it:
+// blanks, a sign, a digit. A damaged file's lines mostly fail here, cheaply.
+bool number_follows_name(const char* line) {
+    const char* at = line + 8;
+    while (*at == ' ' || (*at >= '\t' && *at <= '\r')) ++at;
+    if (*at == '+' || *at == '-') ++at;
+    return *at >= '0' && *at <= '9';
+}
+
 void read_template_table(std::FILE* file) {
-    while (next_template_line(file)) {
+    start_text_lines(template_lines, file);
+    while (next_template_line()) {
+        if (!number_follows_name(line_buffer)) continue;
         char name[9] = {};
         int number = 0;
         if (std::sscanf(line_buffer, "%8c%d", name, &number) != 2) continue;
@@ -91,7 +88,9 @@ void read_template_table(std::FILE* file) {
 
 void tally_template_line() {
     TemplatePatterns patterns;
-    if (!scan_template_line(line_buffer, patterns)) show_error_and_exit("     Bad template file!");
+    if (!scan_template_line(line_buffer, patterns))
+        show_error_and_exit("     Bad template file!",
+                            spr("line %lld", static_cast<long long>(template_lines.line_of_last)));
     add_template_patterns(find_or_add_questionnaire(patterns.name), patterns);
 }
 
@@ -152,7 +151,8 @@ void load_template_tallies() {
     force_new_answers = true;
     std::FILE* file = platform::open_file("qorplrpt.spc", "rt");
     if (file == nullptr) return;
-    while (next_template_line(file)) {
+    start_text_lines(template_lines, file);
+    while (next_template_line()) {
         show_progress(line_buffer, strnlen(line_buffer, 11));
         tally_template_line();
     }

@@ -21,6 +21,7 @@
 #include "widgets/keyboard.h"
 #include "widgets/selection_menu.h"
 
+#include <cerrno>
 #include <cstdio>
 
 MessageFile* polls_message_file;
@@ -59,6 +60,23 @@ void wait_for_key() {
     read_key();
 }
 
+// Run outside a board's directory, the fatal report alone would not say what is
+// wrong: standard error says where to run the program, below the report.
+void check_board_directory() {
+    std::FILE* polls = platform::open_file("qorpolls.mcv", "rb");
+    if (polls != nullptr) {
+        std::fclose(polls);
+        return;
+    }
+    // The same text for qorptally and qorplrpt: their error texts are equal.
+    char text[300];
+    std::snprintf(text, sizeof text,
+                  "Can't open qorpolls.mcv (%s): run this in the board's directory, where "
+                  "qorpolls.mcv is",
+                  platform::file_error_text(errno));
+    platform::report_notice_at_exit(text);
+}
+
 } // namespace
 
 int program_main(int argc, char** argv) {
@@ -74,6 +92,7 @@ int program_main(int argc, char** argv) {
 void start_up(bool may_use_terminal) {
     install_program_hooks();
     reserve_message_buffer(2048);
+    check_board_directory();
     polls_message_file = inimsg("qorpolls.mcv");
     if (may_use_terminal) platform::start_display();
     prepare_screen();

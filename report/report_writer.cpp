@@ -1,6 +1,7 @@
 #include "report/report_writer.h"
 #include "report/tally_storage.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +33,7 @@ void flush_pending() {
     if (!platform::write_replacement(report_file, pending, pending_size)) {
         platform::abandon_replacement(report_file);
         std::free(pending);
-        show_error_and_exit("  Can't write QORPLRPT.TXT!");
+        show_error_and_exit("  Can't write QORPLRPT.TXT!", platform::file_error_text(errno));
     }
     pending_size = 0;
 }
@@ -243,7 +244,7 @@ const char* percent_text(std::int64_t count, std::int64_t total) {
 
 void write_report() {
     if (!platform::begin_replacement("QORPLRPT.TXT", report_file))
-        show_error_and_exit("  Can't open QORPLRPT.TXT!");
+        show_error_and_exit("  Can't open QORPLRPT.TXT!", platform::file_error_text(errno));
     page_number = 0;
     pending = static_cast<char*>(allocate_or_error(flush_size + 2 * longest_put));
     pending_size = 0;
@@ -255,5 +256,5 @@ void write_report() {
     flush_pending();
     std::free(pending);
     if (!platform::commit_replacement(report_file))
-        show_error_and_exit("  Can't write QORPLRPT.TXT!");
+        show_error_and_exit("  Can't write QORPLRPT.TXT!", platform::file_error_text(errno));
 }

@@ -26,7 +26,9 @@
 #include "report/response_rules.h"
 #include "report/status_windows.h"
 #include "report/tally.h"
+#include "report/text_lines.h"
 #include "report/word_bytes.h"
+#include "support/spr.h"
 
 CountedAnswerHook counted_answer_hook;
 
@@ -36,6 +38,11 @@ namespace {
 AnswerCounter* answer_counter;
 // Whether each line's progress is shown: not when no one can see it.
 bool progress_shown;
+
+// The responses file and where the line being counted ends in it, so that a bad
+// line can be named by its number.
+int responses_descriptor = -1;
+std::int64_t line_end;
 
 // Before a bad file or line ends the run, the answers of the lines before it are
 // counted: memory running out on one of them is then what the run reports, as
@@ -72,7 +79,8 @@ void count_answer(const char* line, std::size_t length, FieldsInLine& fields, co
     if (scan_four_fields(line, line + length, fields, rest) != 4 || fields.number < 1 ||
         fields.number > 20) {
         finish_counting();
-        show_error_and_exit("   Bad QORPRSPS.TXT file!");
+        const auto line = static_cast<long long>(line_number_at(responses_descriptor, line_end));
+        show_error_and_exit("   Bad QORPRSPS.TXT file!", spr("line %lld", line));
     }
     // The line is sound with four fields or five: an already counted user's
     // line is passed over without looking for the fifth.
@@ -126,6 +134,7 @@ void count_block_lines(BackwardFile& file) {
         auto size = static_cast<std::size_t>(end - start);
         if (size > 0 && data[size - 1] == '\r') --size;
         if (size >= line_buffer_size || !(block.plain || is_plain(data, size))) return false;
+        line_end = block.start + end;
         count_response_line(data, size);
         return true;
     };
@@ -140,6 +149,7 @@ void count_block_lines(BackwardFile& file) {
 // Counts the line before the ones already read from a copy made as for any
 // reader of the file. False at the beginning of the file.
 bool count_previous_line(BackwardFile& file) {
+    line_end = file.unread;
     if (!read_line_backwards(line_buffer, line_buffer_size, file)) return false;
     if (std::strchr(line_buffer, '\t') != nullptr) expand_tabs(line_buffer, line_buffer_size);
     count_response_line(line_buffer, std::strlen(line_buffer));
@@ -153,6 +163,7 @@ void read_responses() {
     forget_last_user();
     progress_shown = progress_visible();
     BackwardFile file = open_backwards("qorprsps.txt");
+    responses_descriptor = file.descriptor;
     file.before_error = finish_counting;
     // A file of one block is counted before a thread would have started.
     answer_counter =

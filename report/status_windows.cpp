@@ -1,5 +1,6 @@
 #include "report/status_windows.h"
 
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 #if defined(__SSE2__)
@@ -172,10 +173,16 @@ void show_error_window(const char* message, int row) {
 
 bool errors_throw = false;
 
-void show_error_and_exit(const char* message) {
+void show_error_and_exit(const char* message, const char* detail) {
     if (errors_throw) throw ReportError{message};
     show_error_window(message, 8);
-    platform::report_error_text(message);
+    if (detail == nullptr) {
+        platform::report_error_text(message);
+    } else {
+        char text[256];
+        std::snprintf(text, sizeof text, "%s (%s)", message, detail);
+        platform::report_error_text(text);
+    }
     read_key();
     shut_down();
     platform::exit_program(exit_error);

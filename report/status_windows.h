@@ -20,8 +20,10 @@ void show_generating_window();
 // The red error window with its top row at this screen row, and the message in it.
 void show_error_window(const char* message, int row);
 
-// Shows the message, waits for a key, shuts down and exits with status 1.
-[[noreturn]] void show_error_and_exit(const char* message);
+// Shows the message, waits for a key, shuts down and exits with status 1. On
+// standard error the message is followed by the detail in brackets, if any:
+// the system's reason after a "Can't ..." text, the line of a bad file.
+[[noreturn]] void show_error_and_exit(const char* message, const char* detail = nullptr);
 
 // A run that must outlive the errors of the report's readers (the template
 // editor's tally preview) sets errors_throw: show_error_and_exit then throws a

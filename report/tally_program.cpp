@@ -16,26 +16,7 @@
 
 namespace {
 
-constexpr const char* usage_text =
-    "Usage: qorptally --json | --csv | --csv-raw | --html\n"
-    "       qorptally --help\n"
-    "\n"
-    "Run in a board's directory: reads qorpolls.mcv, QORPLRPT.SPC and qorprsps.txt\n"
-    "as \"qorplrpt -R\" does and writes the tally of every questionnaire to standard\n"
-    "output, without writing QORPLRPT.TXT.\n"
-    "\n"
-    "  --json   one JSON document (the schema is in the README)\n"
-    "  --csv    CSV (RFC 4180), a heading row and one row per pattern or answer; a\n"
-    "           cell that begins with = + - @ TAB or CR gets a leading ' so that a\n"
-    "           spreadsheet does not run it as a formula\n"
-    "  --csv-raw  the same CSV with every cell as it is\n"
-    "  --html   one self-contained web page with a bar chart per question\n"
-    "  --help   this text\n"
-    "\n"
-    "Exit status: 0 written, 1 an error of the report's files (its text on standard\n"
-    "error), 2 a wrong command line, 90 or 80 a fatal error (see CATASTRO.TXT).\n";
-
-enum class Format { json, csv, csv_raw, html, help, none };
+enum class Format { json, csv, csv_raw, html, none };
 
 Format format_of(int argc, char** argv) {
     if (argc != 2) return Format::none;
@@ -44,7 +25,6 @@ Format format_of(int argc, char** argv) {
     if (option == "--csv") return Format::csv;
     if (option == "--csv-raw") return Format::csv_raw;
     if (option == "--html") return Format::html;
-    if (option == "--help") return Format::help;
     return Format::none;
 }
 
@@ -99,11 +79,7 @@ bool write_tally(const DocumentPieces& pieces) {
 
 int tally_program_main(int argc, char** argv) {
     const Format format = format_of(argc, argv);
-    if (format == Format::help) return write_out(usage_text) ? exit_normal : exit_error;
-    if (format == Format::none) {
-        std::fputs(usage_text, stderr);
-        return exit_usage;
-    }
+    if (format == Format::none) return exit_usage; // main takes the command line apart
     start_up(false);
     build_tally(remember_template_entries);
     bool written = false;

@@ -9,6 +9,7 @@
 #include "platform/program_exit.h"
 #include "support/date_time.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -78,9 +79,17 @@ void show_box(bool blink) {
     show_window_at(&box, 0, 0, 66, 8, box_column, box_row);
 }
 
+// Standard error tells a run without a terminal that the entry is lost, and why
+// (a terminal shows it in the box). Nothing is allocated: memory may be gone.
+void say_log_lost(int reason) {
+    if (!platform::terminal_in_use())
+        std::fprintf(stderr, "Can't open CATASTRO.TXT (%s)\n", platform::file_error_text(reason));
+}
+
 void log_entry(const char* message) {
     std::FILE* log = platform::open_file(log_name, "ab");
     if (log == nullptr) {
+        say_log_lost(errno);
         screen_printf("(Can't open CATASTRO.TXT)\n");
         return;
     }

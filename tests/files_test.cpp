@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <filesystem>
 #include <set>
@@ -181,6 +184,74 @@ TEST_F(FilesTest, AReplacementUnderWayHasNoNameWhereTheFileSystemAllowsIt) {
     ASSERT_TRUE(platform::commit_replacement(r));
     EXPECT_EQ(directory_entries(), std::set<std::string>{"target.txt"});
     EXPECT_EQ(read_file("target.txt"), "new");
+}
+
+// A chain of links from "link0" to "target.txt"; link n points at link n + 1.
+void make_link_chain(int links) {
+    for (int n = 0; n < links; ++n) {
+        std::string next = n + 1 < links ? "link" + std::to_string(n + 1) : "target.txt";
+        ASSERT_EQ(::symlink(next.c_str(), ("link" + std::to_string(n)).c_str()), 0);
+    }
+}
+
+// The kernel follows 40 links in one name and refuses the 41st; so do the
+// writers, which follow links themselves.
+TEST_F(FilesTest, WritersFollowFortyLinksAndRefuseMore) {
+    struct Case {
+        int links;
+        bool followed;
+    } cases[] = {{1, true}, {40, true}, {41, false}};
+    for (const Case& c : cases) {
+        ScratchDirectory inner;
+        write_file("target.txt", "old");
+        make_link_chain(c.links);
+        platform::Replacement r;
+        errno = 0;
+        bool begun = platform::begin_replacement("link0", r);
+        EXPECT_EQ(begun, c.followed) << c.links;
+        if (begun) {
+            ASSERT_TRUE(platform::write_replacement(r, "new", 3));
+            ASSERT_TRUE(platform::commit_replacement(r));
+        } else {
+            EXPECT_EQ(errno, ELOOP) << c.links;
+        }
+        std::FILE* log = platform::open_file("link0", "ab");
+        EXPECT_EQ(log != nullptr, c.followed) << c.links;
+        if (log) std::fclose(log);
+        EXPECT_EQ(read_file("target.txt"), c.followed ? "new" : "old") << c.links;
+        EXPECT_TRUE(std::filesystem::is_symlink("link0")) << c.links;
+    }
+}
+
+// Another user's link is not followed for writing: a root run would otherwise
+// write wherever that user points it. Reading through it stays as it was.
+TEST_F(FilesTest, WritersRefuseALinkOfAnotherUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+    write_file("secret", "root's");
+    ASSERT_EQ(::symlink("secret", "QORPLRPT.TXT"), 0);
+    ASSERT_EQ(::lchown("QORPLRPT.TXT", 65534, 65534), 0);
+    platform::Replacement r;
+    errno = 0;
+    EXPECT_FALSE(platform::begin_replacement("qorplrpt.txt", r));
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(platform::open_file("QORPLRPT.TXT", "ab"), nullptr);
+    EXPECT_EQ(platform::open_file("QORPLRPT.TXT", "wb"), nullptr);
+    EXPECT_EQ(read_file("secret"), "root's");
+    EXPECT_EQ(directory_entries(), (std::set<std::string>{"QORPLRPT.TXT", "secret"}));
+    std::FILE* in = platform::open_file("QORPLRPT.TXT", "rb");
+    EXPECT_NE(in, nullptr);
+    if (in) std::fclose(in);
+
+    // root's own link still leads to its file
+    ASSERT_EQ(::lchown("QORPLRPT.TXT", 0, 0), 0);
+    ASSERT_TRUE(platform::begin_replacement("QORPLRPT.TXT", r));
+    ASSERT_TRUE(platform::commit_replacement(r));
+    EXPECT_EQ(read_file("secret"), "");
+}
+
+TEST_F(FilesTest, ErrorTextsNameTheReason) {
+    EXPECT_STREQ(platform::file_error_text(ENXIO), "Not a regular file");
+    EXPECT_STREQ(platform::file_error_text(EACCES), std::strerror(EACCES));
 }
 
 TEST_F(FilesTest, AbandonedReplacementLeavesNothing) {

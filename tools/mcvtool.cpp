@@ -3,26 +3,29 @@
 #include "msgfile/mcv_writer.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <utility>
 
+#include "platform/files.h"
 #include "platform/letter_case.h"
+#include "platform/version.h"
 
 namespace {
 
 constexpr long max_messages = 32767;
 constexpr std::size_t max_length = 65535;
 
-const char* const help_text = R"HELP(usage: mcvtool build DESCRIPTION OUT.mcv
+const char* const help_text = R"HELP(Usage: mcvtool build DESCRIPTION OUT.mcv
        mcvtool list FILE.mcv
-       mcvtool --help
+       mcvtool --help | -h | --version
 
 build  writes a compiled message file from a plain text description.
 list   prints every message: its number (n, or n.k for language k when the file
@@ -42,8 +45,11 @@ The text is everything after the one blank that follows the number. Escapes:
 stored text ends in a NUL that counts in its length; a message that is not
 listed holds the NUL only. Message numbers run from 0 to 32766.
 
-The sample board's message file is made with:
-  build/mcvtool build examples/board/qorpolls.txt examples/board/qorpolls.mcv
+Inputs must be regular files. Exit status: 0 success; 1 a file that cannot be
+read or written, or is malformed (the reason on standard error); 2 a wrong
+command line.
+
+Example: mcvtool build qorpolls.txt qorpolls.mcv && mcvtool list qorpolls.mcv
 )HELP";
 
 struct Description {
@@ -198,12 +204,31 @@ McvContents contents_of(const Description& d) {
     return contents;
 }
 
+// The reason a file operation failed, for standard error.
+std::string reason() {
+    return platform::file_error_text(errno);
+}
+
+// The whole of a regular file (never a FIFO or device, which could block or
+// never end); false with errno set when it cannot be read.
+bool read_whole_file(const char* path, std::string& bytes) {
+    std::FILE* file = platform::open_regular_file(path, "rb");
+    if (file == nullptr) return false;
+    char block[64 * 1024];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;)
+        bytes.append(block, got);
+    const bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
 int build(const char* description_path, const char* output_path) {
-    std::ifstream in(description_path, std::ios::binary);
-    if (!in) {
-        std::cerr << "mcvtool: cannot open " << description_path << "\n";
+    std::string bytes;
+    if (!read_whole_file(description_path, bytes)) {
+        std::cerr << "mcvtool: cannot open " << description_path << ": " << reason() << "\n";
         return 1;
     }
+    std::istringstream in(bytes);
     Description description;
     std::string error;
     if (!parse_description(in, description, error)) {
@@ -211,19 +236,23 @@ int build(const char* description_path, const char* output_path) {
         return 1;
     }
     if (!write_mcv_file(output_path, contents_of(description))) {
-        std::cerr << "mcvtool: cannot write " << output_path << "\n";
+        std::cerr << "mcvtool: cannot write " << output_path << ": " << reason() << "\n";
         return 1;
     }
     return 0;
 }
 
-// The listing's view of a file, checked against its size before anything is read.
+// A message file being listed: its tables, checked against its size, and the
+// descriptor its texts are read from one at a time, so that memory stays small
+// whatever the file's size.
 struct McvView {
-    const std::string& bytes;
+    int descriptor = -1;
+    std::int64_t size = 0;
     std::int32_t pointer_array = 0;
     std::int32_t length_table = 0;
     int languages = 0;
     int messages = 0;
+    std::string pointers; // the pointer array: messages + 1 numbers of 4 bytes
 };
 
 std::uint32_t number_at(const std::string& bytes, std::size_t at, int size) {
@@ -233,32 +262,54 @@ std::uint32_t number_at(const std::string& bytes, std::size_t at, int size) {
     return value;
 }
 
-bool inside(const std::string& bytes, std::int64_t start, std::int64_t size) {
-    return start >= 0 && size >= 0 && start + size <= static_cast<std::int64_t>(bytes.size());
+bool inside(const McvView& view, std::int64_t start, std::int64_t size) {
+    return start >= 0 && size >= 0 && start + size <= view.size;
+}
+
+// size bytes at the offset, which lie inside the file; false when the read fails.
+bool read_at(const McvView& view, std::int64_t offset, std::int64_t size, std::string& out) {
+    out.resize(static_cast<std::size_t>(size));
+    std::int64_t done = 0;
+    while (done < size) {
+        ssize_t got = ::pread(view.descriptor, out.data() + done,
+                              static_cast<std::size_t>(size - done), offset + done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += got;
+    }
+    return true;
 }
 
 bool read_view(McvView& view, std::string& error) {
-    const std::string& bytes = view.bytes;
-    if (bytes.size() < 16) {
+    if (view.size < 16) {
         error = "shorter than 16 bytes";
         return false;
     }
-    std::size_t tail = bytes.size() - 16;
-    view.length_table = static_cast<std::int32_t>(number_at(bytes, tail + 4, 4));
-    view.pointer_array = static_cast<std::int32_t>(number_at(bytes, tail + 8, 4));
-    view.languages = static_cast<std::int16_t>(number_at(bytes, tail + 12, 2));
-    view.messages = static_cast<std::int16_t>(number_at(bytes, tail + 14, 2));
+    std::string tail;
+    if (!read_at(view, view.size - 16, 16, tail)) {
+        error = "cannot be read: " + reason();
+        return false;
+    }
+    view.length_table = static_cast<std::int32_t>(number_at(tail, 4, 4));
+    view.pointer_array = static_cast<std::int32_t>(number_at(tail, 8, 4));
+    view.languages = static_cast<std::int16_t>(number_at(tail, 12, 2));
+    view.messages = static_cast<std::int16_t>(number_at(tail, 14, 2));
     if (view.languages < 0 || view.messages < 0) {
         error = "negative language or message count";
         return false;
     }
-    if (!inside(bytes, view.pointer_array, (view.messages + 1) * std::int64_t{4})) {
+    const std::int64_t pointers_size = (view.messages + 1) * std::int64_t{4};
+    if (!inside(view, view.pointer_array, pointers_size)) {
         error = "pointer array outside the file";
         return false;
     }
     if (view.languages > 1 &&
-        !inside(bytes, view.length_table, std::int64_t{view.languages} * view.messages * 2)) {
+        !inside(view, view.length_table, std::int64_t{view.languages} * view.messages * 2)) {
         error = "length table outside the file";
+        return false;
+    }
+    if (!read_at(view, view.pointer_array, pointers_size, view.pointers)) {
+        error = "cannot be read: " + reason();
         return false;
     }
     return true;
@@ -307,61 +358,128 @@ void list_text(const std::string& label, const std::string& text) {
                 terminated ? "" : " (no NUL)");
 }
 
-// Lists message n; false when it lies outside the file.
-bool list_message(const McvView& view, int n) {
-    const std::string& bytes = view.bytes;
-    std::int64_t start = static_cast<std::int32_t>(number_at(bytes, view.pointer_array + 4 * n, 4));
+// Lists the text of the given length at start; false when it lies outside the
+// file or cannot be read (error says which).
+bool list_text_at(const McvView& view, const std::string& label, std::int64_t start,
+                  std::int64_t length, std::string& error) {
+    std::string text;
+    if (!inside(view, start, length)) {
+        error = "lies outside the file";
+        return false;
+    }
+    if (!read_at(view, start, length, text)) {
+        error = "cannot be read: " + reason();
+        return false;
+    }
+    list_text(label, text);
+    return true;
+}
+
+// Lists message n; false when it lies outside the file or cannot be read.
+bool list_message(const McvView& view, int n, std::string& error) {
+    std::int64_t start = static_cast<std::int32_t>(number_at(view.pointers, 4 * n, 4));
     if (view.languages <= 1) {
-        std::int64_t next =
-            static_cast<std::int32_t>(number_at(bytes, view.pointer_array + 4 * n + 4, 4));
+        std::int64_t next = static_cast<std::int32_t>(number_at(view.pointers, 4 * n + 4, 4));
         std::int64_t length = static_cast<std::uint16_t>(next - start);
-        if (!inside(bytes, start, length)) return false;
-        list_text(std::to_string(n), bytes.substr(start, length));
-        return true;
+        return list_text_at(view, std::to_string(n), start, length, error);
+    }
+    std::string lengths;
+    if (!read_at(view, view.length_table + std::int64_t{2} * n * view.languages,
+                 std::int64_t{2} * view.languages, lengths)) {
+        error = "cannot be read: " + reason();
+        return false;
     }
     for (int k = 0; k < view.languages; ++k) {
-        std::int64_t length = number_at(bytes, view.length_table + 2 * (n * view.languages + k), 2);
-        if (!inside(bytes, start, length)) return false;
-        list_text(std::to_string(n) + "." + std::to_string(k), bytes.substr(start, length));
+        std::int64_t length = number_at(lengths, 2 * k, 2);
+        std::string label = std::to_string(n) + "." + std::to_string(k);
+        if (!list_text_at(view, label, start, length, error)) return false;
         start += length;
     }
     return true;
 }
 
+// The reason the first failed write to standard output gave, or 0.
+int output_error = 0;
+
+// True once a write to standard output has failed; its reason is kept.
+bool output_failed() {
+    if (!std::ferror(stdout)) return false;
+    if (output_error == 0) output_error = errno;
+    return true;
+}
+
+// Lists every message to standard output, stopping at a failed write.
 int list(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::cerr << "mcvtool: cannot open " << path << "\n";
+    std::FILE* file = platform::open_regular_file(path, "rb");
+    if (file == nullptr) {
+        std::cerr << "mcvtool: cannot open " << path << ": " << reason() << "\n";
         return 1;
     }
-    std::ostringstream content;
-    content << in.rdbuf();
-    std::string bytes = content.str();
-    McvView view{bytes};
+    McvView view;
+    view.descriptor = ::fileno(file);
+    view.size = ::lseek(view.descriptor, 0, SEEK_END);
     std::string error;
-    if (!read_view(view, error)) {
-        std::cerr << "mcvtool: " << path << ": " << error << "\n";
-        return 1;
+    const bool readable = read_view(view, error);
+    if (readable) {
+        std::printf("# %s: %d messages, language count %d\n", path, view.messages, view.languages);
     }
-    std::printf("# %s: %d messages, language count %d\n", path, view.messages, view.languages);
-    for (int n = 0; n < view.messages; ++n) {
-        if (!list_message(view, n)) {
-            std::cerr << "mcvtool: " << path << ": message " << n << " lies outside the file\n";
-            return 1;
-        }
+    int failed_at = -1;
+    for (int n = 0; readable && n < view.messages && !output_failed(); ++n) {
+        if (list_message(view, n, error)) continue;
+        failed_at = n;
+        break;
     }
-    return 0;
+    std::fclose(file);
+    if (!readable) std::cerr << "mcvtool: " << path << ": " << error << "\n";
+    if (failed_at >= 0)
+        std::cerr << "mcvtool: " << path << ": message " << failed_at << " " << error << "\n";
+    return readable && failed_at < 0 ? 0 : 1;
+}
+
+// A command line that is not understood: what is wrong, and where to look.
+int wrong_command_line(int argc, char** argv) {
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (argc < 2)
+        std::cerr << "mcvtool: missing command\n";
+    else if (first == "build")
+        std::cerr << "mcvtool: 'build' takes a DESCRIPTION and an OUT.mcv\n";
+    else if (first == "list")
+        std::cerr << "mcvtool: 'list' takes one FILE.mcv\n";
+    else if (first[0] == '-' && first.size() > 1)
+        std::cerr << "mcvtool: unrecognized option '" << first << "'\n";
+    else
+        std::cerr << "mcvtool: unknown command '" << first << "'\n";
+    std::cerr << "Try 'mcvtool --help' for more information.\n";
+    return 2;
+}
+
+// Standard output closed: a write that failed anywhere (a full disk, a closed
+// descriptor) turns the status into 1, with the reason where there is one.
+int finish_output(int status) {
+    const bool failed = output_failed();
+    errno = output_error;
+    if (std::fclose(stdout) == 0 && !failed) return status;
+    std::cerr << "mcvtool: write error" << (errno != 0 ? ": " + reason() : "") << "\n";
+    return 1;
+}
+
+int run(int argc, char** argv) {
+    const std::string first = argc == 2 ? argv[1] : "";
+    if (first == "--help" || first == "-h") {
+        std::fputs(help_text, stdout);
+        return 0;
+    }
+    if (first == "--version") {
+        std::printf("mcvtool (%s) %s\n", package_name, package_version);
+        return 0;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "build") == 0) return build(argv[2], argv[3]);
+    if (argc == 3 && std::strcmp(argv[1], "list") == 0) return list(argv[2]);
+    return wrong_command_line(argc, argv);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        (void)std::fputs(help_text, stdout);
-        return 0;
-    }
-    if (argc == 4 && std::strcmp(argv[1], "build") == 0) return build(argv[2], argv[3]);
-    if (argc == 3 && std::strcmp(argv[1], "list") == 0) return list(argv[2]);
-    (void)std::fputs(help_text, stderr);
-    return 2;
+    return finish_output(run(argc, argv));
 }

@@ -32,7 +32,7 @@ board=$work/isdir
 make_board "$board"
 rm "$board/QORPLRPT.TXT"
 mkdir "$board/QORPLRPT.TXT" && echo kept >"$board/QORPLRPT.TXT/inside"
-expect_failure "$board" "Can't open QORPLRPT.TXT!" "directory in the report's place"
+expect_failure "$board" "Can't open QORPLRPT.TXT! (Is a directory)" "directory in the report's place"
 [ "$(cat "$board/QORPLRPT.TXT/inside")" = kept ] || fail "the directory was changed"
 
 # Read-only and full file systems need a private mount namespace (root).
@@ -81,7 +81,7 @@ in_namespace '
     mount -o remount,ro "$work/mnt"
     run_on_mount
 ' "$board"
-expect_kept_report "Can't open QORPLRPT.TXT!" read-only
+expect_kept_report "Can't open QORPLRPT.TXT! (Read-only file system)" read-only
 
 # A disk with room for the inputs and a few KB more: the report fills it up half
 # way through its writing.
@@ -94,7 +94,7 @@ in_namespace '
         count=$(( $(df -k --output=avail "$work/mnt" | tail -1) / 4 - 4 )) 2>/dev/null
     run_on_mount
 ' "$board"
-expect_kept_report "Can't write QORPLRPT.TXT!" "full disk"
+expect_kept_report "Can't write QORPLRPT.TXT! (No space left on device)" "full disk"
 grep -q '^\.' "$work/listing" && fail "full disk: temporary file left: $(cat "$work/listing")"
 
 finish faults_files

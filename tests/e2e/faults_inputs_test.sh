@@ -12,9 +12,9 @@ source "$(dirname "$0")/batch_harness.sh" "$1" "$2"
 # put there, the exit status and the text wanted on standard error ('' for none:
 # the file is passed over as when it cannot be opened, and the report is written).
 cases=(
-    "qorprsps.txt|fifo|1|Can't open qorprsps.txt!"
-    "qorprsps.txt|device|1|Can't open qorprsps.txt!"
-    "qorprsps.txt|directory|1|Can't open qorprsps.txt!"
+    "qorprsps.txt|fifo|1|Can't open qorprsps.txt! (Not a regular file)"
+    "qorprsps.txt|device|1|Can't open qorprsps.txt! (Not a regular file)"
+    "qorprsps.txt|directory|1|Can't open qorprsps.txt! (Is a directory)"
     "qorpolls.mcv|fifo|90|CANNOT FIND \"qorpolls.mcv\""
     "qorpolls.mcv|device|90|CANNOT FIND \"qorpolls.mcv\""
     "QORPLRPT.SPC|fifo|0|"

@@ -41,6 +41,7 @@ done
 awk 'BEGIN { for (i = 0; i < 300000; i++)
     printf "FOOD    01 USER%-25d M P distinct answer number %d\r\n", i, i }' >"$board/qorprsps.txt"
 printf 'previous report\r\n' >"$board/QORPLRPT.TXT"
+rm -f "$board/CATASTRO.TXT" # a search step may have ended in the fatal report
 run_limited $((works_at + 24576))
 [ "$status" -eq 1 ] || fail "large tally: exit status $status, not 1: $(head -c 300 "$work/stderr")"
 grep -qxF "OUT OF MEMORY ERROR!" "$work/stderr" || fail "large tally: $(head -c 300 "$work/stderr")"

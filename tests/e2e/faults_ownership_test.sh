@@ -63,7 +63,7 @@ make_board "$board"
 chmod 0444 "$board/QORPLRPT.TXT"
 run_report "$board" "$user"
 [ "$status" = 1 ] || fail "read-only: exit status $status, not 1"
-grep -qxF "Can't open QORPLRPT.TXT!" "$work/stderr" || fail "read-only: $errors"
+grep -qxF "Can't open QORPLRPT.TXT! (Permission denied)" "$work/stderr" || fail "read-only: $errors"
 [ "$(cat "$board/QORPLRPT.TXT")" = $'previous\r' ] || fail "read-only: the report changed"
 
 # root's report, group read-write for a group the user is not in, writable by

@@ -61,7 +61,7 @@ mkfifo "$board/pipe"
 ln -s pipe "$board/QORPLRPT.TXT"
 run_report "$board"
 [ "$status" = 1 ] || fail "link to a FIFO: exit status $status, not 1"
-grep -qxF "Can't open QORPLRPT.TXT!" "$work/stderr" || fail "link to a FIFO: $errors"
+grep -qxF "Can't open QORPLRPT.TXT! (Not a regular file)" "$work/stderr" || fail "link to a FIFO: $errors"
 [ -p "$board/pipe" ] && [ -L "$board/QORPLRPT.TXT" ] || fail "link to a FIFO: it was replaced"
 
 # A hard link is split: the other name keeps the previous report.

@@ -34,7 +34,7 @@ run_with() {
     writer=
     case $status in
     0) [ -e "$board/QORPLRPT.TXT" ] || fail "$what: exit 0 without a report" ;;
-    1) grep -qE "^Bad (qorprsps.txt|QORPRSPS.TXT) file!$" "$work/stderr" ||
+    1) grep -qE "^Bad (qorprsps.txt|QORPRSPS.TXT) file!( \(line [0-9]+\))?$" "$work/stderr" ||
         fail "$what: exit 1 with: $(head -c 300 "$work/stderr")" ;;
     *) fail "$what: exit status $status: $(head -c 2000 "$work/stderr")" ;;
     esac

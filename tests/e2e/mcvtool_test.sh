@@ -46,5 +46,55 @@ done
 printf 'short' > "$work/short.mcv"
 "$tool" list "$work/short.mcv" > /dev/null 2>&1 && fail "listed a file shorter than 16 bytes"
 
+# Inputs that are not regular files are refused at once, never waited on or
+# read without end: command | status | text on standard error.
+mkfifo "$work/fifo"
+mkdir "$work/folder"
+cases=(
+    "list $work/fifo|1|mcvtool: cannot open $work/fifo: Not a regular file"
+    "build $work/fifo $work/out.mcv|1|mcvtool: cannot open $work/fifo: Not a regular file"
+    "list /dev/zero|1|mcvtool: cannot open /dev/zero: Not a regular file"
+    "build $work/folder $work/out.mcv|1|mcvtool: cannot open $work/folder: Is a directory"
+    "list $work/missing|1|mcvtool: cannot open $work/missing: No such file or directory"
+    "--frob|2|mcvtool: unrecognized option '--frob'"
+    "list|2|mcvtool: 'list' takes one FILE.mcv"
+    "frob|2|mcvtool: unknown command 'frob'"
+)
+for case in "${cases[@]}"; do
+    IFS='|' read -r command want text <<<"$case"
+    status=0
+    # shellcheck disable=SC2086
+    timeout 10 "$tool" $command > /dev/null 2> "$work/err" || status=$?
+    [ "$status" = "$want" ] || fail "$command: exit status $status, not $want"
+    grep -qxF "$text" "$work/err" || fail "$command: $(head -c 300 "$work/err")"
+    if [ "$want" = 2 ]; then
+        grep -qxF "Try 'mcvtool --help' for more information." "$work/err" || fail "$command: no hint"
+    fi
+done
+[ ! -e "$work/out.mcv" ] || fail "a refused input left a message file"
+
+# Every write is checked: a full disk and a closed standard output end in status 1.
+for output in /dev/full closed; do
+    status=0
+    if [ "$output" = closed ]; then
+        "$tool" list "$work/test.mcv" >&- 2> "$work/err" || status=$?
+    else
+        "$tool" list "$work/test.mcv" > "$output" 2> "$work/err" || status=$?
+    fi
+    [ "$status" = 1 ] || fail "list to $output: exit status $status"
+    grep -q '^mcvtool: write error' "$work/err" || fail "list to $output: $(cat "$work/err")"
+done
+"$tool" --help > /dev/full 2> /dev/null && fail "--help to /dev/full: status 0"
+
+# The listing streams: a 1 GB sparse file lists in far less memory than its size.
+truncate -s 1G "$work/sparse.mcv"
+printf '\0\0\0\0\0\0\0\0\0\0\0\0\0\0\xff\x7f' >> "$work/sparse.mcv"
+lines=$( (ulimit -v 200000 && "$tool" list "$work/sparse.mcv") | wc -l)
+[ "$lines" = 32768 ] || fail "1 GB sparse file: $lines lines, not 32768"
+
+version=$("$tool" --version) || fail "--version: exit status $?"
+[[ $version =~ ^mcvtool\ \(qorplrpt\)\ [0-9]+\.[0-9]+ ]] || fail "--version: $version"
+"$tool" --help | grep -q 'build/' && fail "--help names a path of the source tree"
+
 [ "$failures" -eq 0 ] && echo "mcvtool: all checks passed"
 exit $((failures > 0))

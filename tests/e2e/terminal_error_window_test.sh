@@ -34,7 +34,7 @@ after=$(screen)
 [[ $(head -n 1 <<<"$after") == "before the program" ]] || fail "the terminal's screen was not given back"
 grep -qF "Hit any key" <<<"$after" && fail "the program's screen stayed after the exit"
 # The message stays readable: standard error, below the shell's line.
-[[ $(sed -n 2p <<<"$after") == "Can't open qorprsps.txt!" ]] ||
+[[ $(sed -n 2p <<<"$after") == "Can't open qorprsps.txt! (No such file or directory)" ]] ||
     fail "the message is not on standard error after the exit: $(head -n 3 <<<"$after")"
 terminal_restored || fail "the alternate screen is still on or the cursor hidden"
 [[ ! -e $dir/QORPLRPT.TXT ]] || fail "a report was written"

@@ -151,7 +151,8 @@ leave_with_escape "after fg"
 [[ $(paste_mode) == l ]] || fail "ESC: bracketed paste was left on"
 
 # --- Without colours the selection bars show, whatever the message file says --
-"$mcvtool" build <(printf 'messages 2\n0 Main\n1 Display COLOR\n') "$dir/bbskrel.mcv"
+printf 'messages 2\n0 Main\n1 Display COLOR\n' >"$work/bbskrel.txt"
+"$mcvtool" build "$work/bbskrel.txt" "$dir/bbskrel.mcv"
 for env in "TERM=vt100" "TERM=tmux-256color NO_COLOR=1"; do
     program_env=$env
     start_program "$dir"

@@ -32,4 +32,30 @@ for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" EXAMPLES "SEE ALSO"; do
         exit 1
     fi
 done
+# The standard sections that the page has come in the order of man-pages(7).
+order=(NAME SYNOPSIS CONFIGURATION DESCRIPTION OPTIONS "EXIT STATUS" "RETURN VALUE" ERRORS
+    ENVIRONMENT FILES ATTRIBUTES VERSIONS STANDARDS HISTORY NOTES CAVEATS BUGS EXAMPLES
+    AUTHORS "REPORTING BUGS" COPYRIGHT "SEE ALSO")
+last=-1
+while IFS= read -r heading; do
+    heading=${heading#.SH }
+    heading=${heading//\"/}
+    for i in "${!order[@]}"; do
+        [[ ${order[i]} == "$heading" ]] || continue
+        if ((i < last)); then
+            echo "$page: $heading comes after a section that man-pages(7) puts below it"
+            exit 1
+        fi
+        last=$i
+    done
+done < <(grep '^\.SH ' "$page")
+# SEE ALSO names the package's other programs, whose pages lie beside this one.
+for other in "$(dirname "$page")"/*.1; do
+    name=$(basename "$other" .1)
+    [[ $other -ef $page ]] && continue
+    if ! sed -n '/^\.SH "\?SEE ALSO/,$p' "$page" | grep -q "^\.BR $name (1)"; then
+        echo "$page: SEE ALSO does not name $name(1)"
+        exit 1
+    fi
+done
 echo "$page: no warnings"
