@@ -46,11 +46,6 @@ DocumentHeading heading() {
     return {board, date + " " + std::string(time_text(packed_time_now()), 5)};
 }
 
-bool write_out(const std::string& text) {
-    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
-           std::fflush(stdout) == 0;
-}
-
 // The tally of the built model, written one question at a time, so that beside
 // the model only one question's export and 64 KiB of text are in memory.
 bool write_tally(const DocumentPieces& pieces) {
