@@ -31,15 +31,6 @@ wait_field() {
     done
 }
 
-# Polls until the screen no longer shows the text.
-wait_gone() {
-    local deadline=$((SECONDS + 10))
-    while screen | grep -qF -- "$1"; do
-        ((SECONDS < deadline)) || fail "\"$1\" stayed"
-        sleep 0.05
-    done
-}
-
 new_board() {
     dir=$work/$1
     cp -R "$board" "$dir"

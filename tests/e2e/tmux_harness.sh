@@ -43,11 +43,18 @@ fail() {
 screen() { tm capture-pane -p -t qorp "$@"; }
 keys() { tm send-keys -t qorp "$@"; }
 
-# Polls the screen until it shows the text (fixed string), for at most 10 s.
-wait_for() {
-    local deadline=$((SECONDS + 10))
-    until screen | grep -qF -- "$1"; do
-        ((SECONDS < deadline)) || fail "\"$1\" did not appear"
+# Polls the screen, for at most 10 s, until it shows the text (fixed string)...
+wait_for() { poll_screen shown "$1" "did not appear"; }
+# ...or until it no longer shows it.
+wait_gone() { poll_screen gone "$1" "stayed"; }
+
+poll_screen() {
+    local deadline=$((SECONDS + 10)) state
+    while :; do
+        state=gone
+        screen | grep -qF -- "$2" && state=shown
+        [[ $state == "$1" ]] && return 0
+        ((SECONDS < deadline)) || fail "\"$2\" $3"
         sleep 0.05
     done
 }
