@@ -86,10 +86,14 @@ for output in /dev/full closed; do
 done
 "$tool" --help > /dev/full 2> /dev/null && fail "--help to /dev/full: status 0"
 
-# The listing streams: a 1 GB sparse file lists in far less memory than its size.
+# The listing streams: a 1 GB sparse file lists in far less memory than its size
+# (not measured under the address sanitizer, which needs an unlimited address
+# space).
 truncate -s 1G "$work/sparse.mcv"
 printf '\0\0\0\0\0\0\0\0\0\0\0\0\0\0\xff\x7f' >> "$work/sparse.mcv"
-lines=$( (ulimit -v 200000 && "$tool" list "$work/sparse.mcv") | wc -l)
+limit=200000
+grep -q __asan_init "$tool" && limit=unlimited
+lines=$( (ulimit -v "$limit" && "$tool" list "$work/sparse.mcv") | wc -l)
 [ "$lines" = 32768 ] || fail "1 GB sparse file: $lines lines, not 32768"
 
 version=$("$tool" --version) || fail "--version: exit status $?"
