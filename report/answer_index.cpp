@@ -32,6 +32,7 @@
 #include "report/text_hash.h"
 #include "report/wildcard.h"
 #include "report/word_bytes.h"
+#include "support/string_helpers.h"
 
 void load_words(AnswerWords& answer, const char* text, std::size_t length) {
     std::size_t count = length / 8 + 1;
@@ -558,14 +559,6 @@ bool is_pattern(const char* text, std::size_t length) {
     return std::memchr(text, '*', length) != nullptr || std::memchr(text, '@', length) != nullptr;
 }
 
-bool folded_equal(const char* a, const char* b, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i)
-        if (ascii_lower(static_cast<unsigned char>(a[i])) !=
-            ascii_lower(static_cast<unsigned char>(b[i])))
-            return false;
-    return a[length] == 0;
-}
-
 // Takes the pattern entry in unless it can never be the first match (see
 // AnswerIndex); hash is its text's.
 void take_pattern(AnswerIndex& index, AnswerTally* entry, std::size_t length, std::uint64_t hash) {
@@ -575,7 +568,7 @@ void take_pattern(AnswerIndex& index, AnswerTally* entry, std::size_t length, st
     auto min_length = static_cast<std::uint32_t>(length - stars);
     if (index.wildcard_floor != 0 && min_length >= index.wildcard_floor - 1) return;
     if (table_find(index.pattern_texts, hash, [&](void* record) {
-            return folded_equal(static_cast<AnswerTally*>(record)->text, text, length);
+            return equals_ignoring_case(static_cast<AnswerTally*>(record)->text, text);
         }) != nullptr)
         return;
     table_insert(index.pattern_texts, hash, entry);

@@ -63,8 +63,10 @@ void read_catalogue_names() {
 }
 
 // True when a number can follow the 8-character name, as "%d" would read it:
-// blanks, a sign, a digit. A damaged file's lines mostly fail here, cheaply.
+// blanks, a sign, a digit. A damaged file's lines mostly fail here, cheaply; a
+// line shorter than the name has no number (nor does "%8c" take it).
 bool number_follows_name(const char* line) {
+    if (std::memchr(line, '\0', 8) != nullptr) return false;
     const char* at = line + 8;
     while (*at == ' ' || (*at >= '\t' && *at <= '\r')) ++at;
     if (*at == '+' || *at == '-') ++at;
