@@ -5,7 +5,7 @@
 # Only quoted includes that name a folder of the program are checked; system and
 # library headers are not the layers' business.
 cmake_minimum_required(VERSION 3.20)
-set(program_folders platform console support msgfile widgets report)
+set(program_folders platform console support msgfile widgets engine outputs screens program)
 string(REPLACE "|" ";" ALLOWED "${ALLOWED}")
 string(REPLACE "|" ";" FILES "${FILES}")
 set(wrong "")

@@ -5,7 +5,7 @@
 #include "msgfile/message_file.h"
 #include "platform/program_exit.h"
 #include "platform/screen.h"
-#include "report/program.h"
+#include "program/program.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "report/answer_counter.h"
+#include "engine/answer_counter.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "report/tally.h"
+#include "engine/tally.h"
 #include "support/reference_tally.h"
 #include "support/tally_text.h"
 

@@ -1,15 +1,15 @@
 // The pattern part of the answer index: entries that can never be the first
 // match are left out, and every answer still lands where the plain walk of the
 // list puts it.
-#include "report/answer_index.h"
+#include "engine/answer_index.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
-#include "report/tally.h"
-#include "report/wildcard.h"
+#include "engine/tally.h"
+#include "engine/wildcard.h"
 
 namespace {
 

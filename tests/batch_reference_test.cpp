@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/backward_file.h"
+#include "engine/catalogue.h"
+#include "engine/response_reader.h"
+#include "engine/tally.h"
 #include "platform/exit_status.h"
-#include "report/backward_file.h"
-#include "report/catalogue.h"
-#include "report/response_reader.h"
-#include "report/tally.h"
 #include "support/batch_block_size.h"
 #include "support/exit_capture.h"
 #include "support/program_lifetime.h"

@@ -1,4 +1,4 @@
-#include "report/block_prefetch.h"
+#include "engine/block_prefetch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "report/catalogue.h"
+#include "engine/catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/tally.h"
 #include "msgfile/mcv_writer.h"
 #include "msgfile/message_file.h"
 #include "platform/exit_status.h"
 #include "platform/files.h"
-#include "report/tally.h"
 #include "support/exit_capture.h"
 #include "support/scratch_directory.h"
 

@@ -6,7 +6,7 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/program_exit.h"
-#include "report/program.h"
+#include "program/program.h"
 #include "support/console_reset.h"
 #include "support/scratch_directory.h"
 #include "support/screen_text.h"

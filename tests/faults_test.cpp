@@ -10,12 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engine/catalogue.h"
+#include "engine/tally.h"
 #include "msgfile/mcv_writer.h"
 #include "msgfile/message_file.h"
+#include "outputs/report_writer.h"
 #include "platform/files.h"
-#include "report/catalogue.h"
-#include "report/report_writer.h"
-#include "report/tally.h"
 #include "support/allocation.h"
 #include "support/exit_capture.h"
 #include "support/fatal_capture.h"

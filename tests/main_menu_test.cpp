@@ -1,4 +1,4 @@
-#include "report/main_menu.h"
+#include "screens/main_menu.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 
 #include "console/video.h"
 #include "console/windows.h"
+#include "engine/catalogue.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
-#include "report/catalogue.h"
-#include "report/template_editor.h"
+#include "screens/template_editor.h"
 #include "support/screen_text.h"
 #include "widgets/keyboard.h"
 #include "widgets/selection_menu.h"

@@ -1,4 +1,4 @@
-#include "report/program.h"
+#include "program/program.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "report/report_writer.h"
+#include "outputs/report_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/tally.h"
 #include "platform/clock.h"
 #include "platform/exit_status.h"
 #include "platform/files.h"
-#include "report/tally.h"
 #include "support/exit_capture.h"
 #include "support/scratch_directory.h"
 #include "support/screen_text.h"

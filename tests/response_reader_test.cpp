@@ -1,4 +1,4 @@
-#include "report/response_reader.h"
+#include "engine/response_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/backward_file.h"
+#include "engine/line_buffer.h"
+#include "engine/response_line_scanner.h"
+#include "engine/response_rules.h"
+#include "engine/tally.h"
 #include "platform/exit_status.h"
 #include "platform/screen.h"
-#include "report/backward_file.h"
-#include "report/line_buffer.h"
-#include "report/response_line_scanner.h"
-#include "report/response_rules.h"
-#include "report/status_windows.h"
-#include "report/tally.h"
+#include "screens/status_windows.h"
 #include "support/batch_block_size.h"
 #include "support/exit_capture.h"
 #include "support/reference_tally.h"

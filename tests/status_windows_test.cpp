@@ -1,4 +1,4 @@
-#include "report/status_windows.h"
+#include "screens/status_windows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "report/tally_export.h"
+#include "outputs/tally_export.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "report/html_page.h"
+#include "outputs/html_page.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "report/tally_preview.h"
+#include "screens/tally_preview.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/catalogue.h"
+#include "engine/tally.h"
 #include "msgfile/mcv_writer.h"
 #include "msgfile/message_file.h"
-#include "support/string_helpers.h"
-#include "report/catalogue.h"
-#include "report/program.h"
-#include "report/tally.h"
+#include "program/program.h"
 #include "support/program_lifetime.h"
 #include "support/scratch_directory.h"
+#include "support/string_helpers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "report/tally.h"
+#include "engine/tally.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "report/tally_storage.h"
-#include "report/wildcard.h"
+#include "engine/tally_storage.h"
+#include "engine/wildcard.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "report/template_editor.h"
+#include "screens/template_editor.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +13,13 @@
 #include "console/screen_images.h"
 #include "console/video.h"
 #include "console/windows.h"
+#include "engine/catalogue.h"
 #include "msgfile/mcv_writer.h"
 #include "msgfile/message_file.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
-#include "report/catalogue.h"
-#include "report/program.h"
+#include "program/program.h"
 #include "support/exit_capture.h"
 #include "support/screen_text.h"
 #include "widgets/keyboard.h"

@@ -1,4 +1,4 @@
-#include "report/text_hash.h"
+#include "engine/text_hash.h"
 
 #include <gtest/gtest.h>
 

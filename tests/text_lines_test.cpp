@@ -1,4 +1,4 @@
-#include "report/text_lines.h"
+#include "engine/text_lines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "report/wildcard.h"
+#include "engine/wildcard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "report/word_bytes.h"
+#include "engine/word_bytes.h"
 
 #include <gtest/gtest.h>
 

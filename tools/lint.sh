@@ -11,7 +11,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
     -DCMAKE_CXX_COMPILER=clang++ >/dev/null || exit 1
 
 sources=$(ls platform/*.cpp support/*.cpp msgfile/*.cpp console/*.cpp widgets/*.cpp \
-    report/*.cpp tools/*.cpp tools/screen_pictures/*.cpp)
+    engine/*.cpp outputs/*.cpp screens/*.cpp program/*.cpp tools/*.cpp tools/screen_pictures/*.cpp)
 status=0
 
 echo "== clang-tidy"

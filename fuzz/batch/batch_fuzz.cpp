@@ -6,12 +6,12 @@
 // when it has one.
 #include "fuzz/fuzz_support.h"
 
+#include "engine/backward_file.h"
+#include "engine/response_reader.h"
+#include "outputs/report_writer.h"
 #include "platform/files.h"
-#include "report/backward_file.h"
-#include "report/program.h"
-#include "report/report_writer.h"
-#include "report/response_reader.h"
-#include "report/status_windows.h"
+#include "program/program.h"
+#include "screens/status_windows.h"
 #include "support/reference_tally.h"
 #include "support/tally_text.h"
 

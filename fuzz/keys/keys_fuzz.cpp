@@ -9,13 +9,13 @@
 // field's text; the rest are pairs of a gap and a byte.
 #include "fuzz/fuzz_support.h"
 
+#include "engine/catalogue.h"
 #include "msgfile/mcv_writer.h"
 #include "msgfile/message_file.h"
 #include "platform/key_decoder.h"
 #include "platform/keyboard.h"
-#include "report/catalogue.h"
-#include "report/program.h"
-#include "report/template_editor.h"
+#include "program/program.h"
+#include "screens/template_editor.h"
 #include "widgets/line_editor.h"
 
 #include <cstring>

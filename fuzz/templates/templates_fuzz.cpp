@@ -3,9 +3,9 @@
 // time loader into the tally model, and the table written back and read again.
 #include "fuzz/fuzz_support.h"
 
+#include "engine/catalogue.h"
 #include "msgfile/message_file.h"
-#include "report/catalogue.h"
-#include "report/program.h"
+#include "program/program.h"
 
 #include <cstring>
 #include <string>

@@ -4,11 +4,11 @@
 // are the keys, two bytes each.
 #include "fuzz/fuzz_support.h"
 
+#include "engine/catalogue.h"
 #include "msgfile/message_file.h"
 #include "platform/keyboard.h"
-#include "report/catalogue.h"
-#include "report/program.h"
-#include "report/template_editor.h"
+#include "program/program.h"
+#include "screens/template_editor.h"
 #include "widgets/line_editor.h"
 #include "widgets/selection_menu.h"
 

@@ -4,8 +4,8 @@
 // bytes.
 #include "fuzz/fuzz_support.h"
 
-#include "report/tally.h"
-#include "report/wildcard.h"
+#include "engine/tally.h"
+#include "engine/wildcard.h"
 
 #include <cstring>
 #include <string>

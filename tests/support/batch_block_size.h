@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "report/backward_file.h"
+#include "engine/backward_file.h"
 
 struct BatchBlockSize {
     explicit BatchBlockSize(std::int64_t size) { set_batch_block_size_for_tests(size); }

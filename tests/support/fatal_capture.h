@@ -2,7 +2,7 @@
 // report counts nested reports for the whole run), and gives back what it logged.
 #pragma once
 
-#include "report/program.h"
+#include "program/program.h"
 #include "support/scratch_directory.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "report/response_rules.h"
-#include "report/tally.h"
-#include "report/wildcard.h"
+#include "engine/response_rules.h"
+#include "engine/tally.h"
+#include "engine/wildcard.h"
 
 namespace {
 

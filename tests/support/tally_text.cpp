@@ -1,6 +1,6 @@
 #include "support/tally_text.h"
 
-#include "report/tally.h"
+#include "engine/tally.h"
 
 std::string model_text() {
     std::string text;

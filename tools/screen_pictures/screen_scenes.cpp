@@ -1,14 +1,14 @@
 #include "tools/screen_pictures/screen_scenes.h"
 
 #include "console/video.h"
+#include "engine/catalogue.h"
+#include "engine/response_reader.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/program_exit.h"
 #include "platform/screen.h"
-#include "report/catalogue.h"
-#include "report/program.h"
-#include "report/response_reader.h"
-#include "report/status_windows.h"
+#include "program/program.h"
+#include "screens/status_windows.h"
 
 #include <cstdlib>
 #include <cstring>

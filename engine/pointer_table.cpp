@@ -1,0 +1,47 @@
+// An open-addressing hash table of record pointers with linear probing, at most
+// three quarters full and doubled before it would pass that. Each slot holds the
+// record's hash beside the pointer, so a probe compares hashes and looks at a
+// record only when its hash is the one sought.
+//
+// Why so: every line looks up its user, and every counted answer its entry; a
+// probe that finds the hash in the slot costs one cache line, where a list or a
+// tree would chase pointers. The hashes are the callers' (text_hash.h), keyed
+// afresh for every run, so that no user can aim answers at one chain of slots.
+//
+// Invariants: the capacity is 0 or a power of two; a record is inserted once and
+// never removed (the model only grows), so a probe ends at the first empty slot;
+// a table that grows gives its old slots back to the tally storage.
+#include "engine/pointer_table.h"
+
+#include "engine/tally_storage.h"
+
+namespace {
+
+void table_place(PointerTable& table, std::uint64_t hash, void* record) {
+    std::size_t mask = table.capacity - 1;
+    std::size_t i = hash & mask;
+    while (table.slots[i].record != nullptr) i = (i + 1) & mask;
+    table.slots[i] = {hash, record};
+}
+
+// The smaller table's memory is given back for the next table that grows to its size.
+void table_grow(PointerTable& table) {
+    PointerTable bigger{};
+    bigger.capacity = table.capacity == 0 ? 4 : table.capacity * 2;
+    bigger.slots = static_cast<PointerTable::Slot*>(
+        zeroed_storage(bigger.capacity * sizeof(PointerTable::Slot)));
+    for (std::size_t i = 0; i < table.capacity; ++i)
+        if (table.slots[i].record != nullptr)
+            table_place(bigger, table.slots[i].hash, table.slots[i].record);
+    release_storage(table.slots, table.capacity * sizeof(PointerTable::Slot));
+    bigger.size = table.size;
+    table = bigger;
+}
+
+} // namespace
+
+void table_insert(PointerTable& table, std::uint64_t hash, void* record) {
+    if ((table.size + 1) * 4 > table.capacity * 3) table_grow(table);
+    table_place(table, hash, record);
+    ++table.size;
+}

@@ -1,0 +1,183 @@
+// The batch path: "qorprsps.txt" counted into the tally model, newest line
+// first. The file comes from backward_file a block at a time; every line that
+// lies whole in a plain block is counted where it stands (count_block_lines), and
+// the rest are copied and cleaned by the backward reader (count_previous_line).
+// Each line shows its progress, is scanned (response_line_scanner), checked
+// against the rules of who is counted (response_rules), and its answer goes to the
+// answer counter's thread, to the preview's hook, or straight into the model.
+//
+// Why so: on a large file the main thread's work per line is the run's limit, so
+// a line is looked at in place, a repeated user's line costs a few word compares,
+// and looking answers up, the larger half of the work, runs on a thread of its
+// own (bench/README.md has the figures).
+//
+// Invariants: the lines are counted exactly as reading the file line by line
+// with the C library would count them (the tests compare the two on random files
+// with every kind of faulty byte); a bad line or file ends the run only after the
+// answers of the lines before it are counted.
+#include "engine/response_reader.h"
+
+#include <cstring>
+
+#include "engine/answer_counter.h"
+#include "engine/backward_file.h"
+#include "engine/line_buffer.h"
+#include "engine/response_line_scanner.h"
+#include "engine/response_rules.h"
+#include "engine/tally.h"
+#include "engine/text_lines.h"
+#include "engine/word_bytes.h"
+#include "screens/status_windows.h"
+#include "support/spr.h"
+
+CountedAnswerHook counted_answer_hook;
+
+namespace {
+
+// Counts the answers on a thread of its own, or null: counted here.
+AnswerCounter* answer_counter;
+// Whether each line's progress is shown: not when no one can see it.
+bool progress_shown;
+
+// The responses file and where the line being counted ends in it, so that a bad
+// line can be named by its number.
+int responses_descriptor = -1;
+std::int64_t line_end;
+
+// Before a bad file or line ends the run, the answers of the lines before it are
+// counted: memory running out on one of them is then what the run reports, as
+// when counting line by line.
+void finish_counting() {
+    AnswerCounter* counter = answer_counter;
+    answer_counter = nullptr;
+    if (counter != nullptr) finish_answer_counter(counter);
+}
+
+// Counts the answer of a line whose user is not counted yet.
+void count_answer(const char* line, std::size_t length, FieldsInLine& fields, const char* rest,
+                  QuestionnaireTally* tally) {
+    int count = scan_fifth(rest, line + length, fields);
+    char sex = count == 5 ? fields.fourth : ' ';
+    char payment = count == 5 ? fields.fifth : fields.fourth;
+    int question = fields.number - 1;
+    const char* answer = length > 45 ? line + 45 : line + length;
+    auto answer_length = static_cast<std::size_t>(line + length - answer);
+    if (counted_answer_hook != nullptr)
+        counted_answer_hook(tally, question, answer, answer_length, sex != 'F', payment == 'P');
+    else if (answer_counter != nullptr)
+        count_later(answer_counter, tally, question, answer, answer_length, sex != 'F',
+                    payment == 'P');
+    else
+        tally_answer(tally, question, answer, answer_length, sex != 'F', payment == 'P');
+    note_answer_counted(tally, fields);
+}
+
+// Checks and counts a line that does not repeat the last user's line.
+[[gnu::noinline]] void count_other_line(const char* line, std::size_t length) {
+    FieldsInLine fields;
+    const char* rest;
+    if (scan_four_fields(line, line + length, fields, rest) != 4 || fields.number < 1 ||
+        fields.number > 20) {
+        finish_counting();
+        const auto line = static_cast<long long>(line_number_at(responses_descriptor, line_end));
+        show_error_and_exit("   Bad QORPRSPS.TXT file!", spr("line %lld", line));
+    }
+    // The line is sound with four fields or five: an already counted user's
+    // line is passed over without looking for the fifth.
+    QuestionnaireTally* tally = questionnaire_to_count(line, fields, rest);
+    if (tally != nullptr) count_answer(line, length, fields, rest, tally);
+}
+
+// The line holds no NUL or CR and its tabs are expanded; length is at most 254.
+void count_response_line(const char* line, std::size_t length) {
+    if (length <= 8) return;
+    // After "Reading ": the line's first 11 characters.
+    if (progress_shown) show_progress(line, length < 11 ? length : 11);
+    FieldsInLine fields;
+    const char* rest;
+    if (repeats_last_user(line, length, fields, rest) && fields.number >= 1 &&
+        fields.number <= 20) {
+        if (!last_user_counted())
+            count_answer(line, length, fields, rest, last_user_questionnaire());
+        return;
+    }
+    count_other_line(line, length);
+}
+
+// True when the bytes are the line as it is to be parsed: no NUL, CR or tab.
+bool is_plain(const char* data, std::size_t size) {
+    std::size_t i = 0;
+    // Eight bytes at a time while none of them is below 14 (the test may also
+    // fire on a byte just above a low one; the byte loop then decides).
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word = load_word(data + i);
+        if (bytes_below(word, 14) != 0) break;
+    }
+    for (; i < size; ++i) {
+        auto c = static_cast<unsigned char>(data[i]);
+        if (c <= '\r' && (c == 0 || c == '\t' || c == '\r')) return false;
+    }
+    return true;
+}
+
+// Counts the lines before the ones already read that lie whole in the block and
+// need no change but their final CR, newest first, up to the first that does not.
+void count_block_lines(BackwardFile& file) {
+    const FileBlock& block = file.block;
+    std::int64_t end = file.unread - block.start;
+    std::int64_t below = file.line_feeds_below;
+    if (end < 0 || end > block.length) return;
+    while (below > 0 && block.line_feeds[below - 1] >= end) --below;
+    // The line from start to end, when it needs no change but its final CR.
+    auto count_whole_line = [&](std::int64_t start) {
+        const char* data = block.data + start;
+        auto size = static_cast<std::size_t>(end - start);
+        if (size > 0 && data[size - 1] == '\r') --size;
+        if (size >= line_buffer_size || !(block.plain || is_plain(data, size))) return false;
+        line_end = block.start + end;
+        count_response_line(data, size);
+        return true;
+    };
+    for (; below > 0 && count_whole_line(block.line_feeds[below - 1] + 1); --below)
+        end = block.line_feeds[below - 1];
+    // The file's first line, when this block begins the file.
+    if (below == 0 && block.start == 0 && end > 0 && count_whole_line(0)) end = 0;
+    file.unread = block.start + end;
+    file.line_feeds_below = below;
+}
+
+// Counts the line before the ones already read from a copy made as for any
+// reader of the file. False at the beginning of the file.
+bool count_previous_line(BackwardFile& file) {
+    line_end = file.unread;
+    if (!read_line_backwards(line_buffer, line_buffer_size, file)) return false;
+    if (std::strchr(line_buffer, '\t') != nullptr) expand_tabs(line_buffer, line_buffer_size);
+    count_response_line(line_buffer, std::strlen(line_buffer));
+    return true;
+}
+
+} // namespace
+
+void read_responses() {
+    force_new_answers = false;
+    forget_last_user();
+    progress_shown = progress_visible();
+    BackwardFile file = open_backwards("qorprsps.txt");
+    responses_descriptor = file.descriptor;
+    file.before_error = finish_counting;
+    // A file of one block is counted before a thread would have started.
+    answer_counter =
+        file.prefetch != nullptr && !counted_answer_hook ? start_answer_counter() : nullptr;
+    // Also when a bad line ends the run by unwinding (tests) rather than exit.
+    struct Closer {
+        BackwardFile& file;
+        ~Closer() {
+            stop_answer_counter(answer_counter);
+            answer_counter = nullptr;
+            close_backwards(file);
+        }
+    } closer{file};
+    do count_block_lines(file);
+    while (count_previous_line(file));
+    finish_counting();
+}

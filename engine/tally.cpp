@@ -1,0 +1,171 @@
+// The tally model: the questionnaires in the order met, for each the users
+// counted and, per question, the answer entries in list order with their counts.
+// This unit keeps the lists and answers the model's questions; the memory comes
+// from tally_storage, the lookups from pointer_table and answer_index.
+//
+// Why so: the lists keep the order in which the report shows entries (template
+// patterns first, then answers as met), while the tables and the index make each
+// lookup cost about one probe whatever the list's length.
+//
+// Invariants: records are only appended; which thread may touch which fields
+// while the answer counter runs is written at QuestionnaireTally (tally.h);
+// reset_tally_model forgets the whole model and the calling thread's storage.
+#include "engine/tally.h"
+
+#include <cstring>
+
+#include "engine/tally_storage.h"
+#include "engine/text_hash.h"
+#include "engine/word_bytes.h"
+
+TallyList tally_list;
+bool force_new_answers;
+const AnswerIndex QuestionIndexes::no_answer_index{};
+
+namespace {
+
+// The question's index, made on the first call.
+AnswerIndex& index_to_change(QuestionnaireTally* tally, int question) {
+    AnswerIndex*& index = tally->answer_index.made[question];
+    if (index == nullptr) index = static_cast<AnswerIndex*>(zeroed_storage(sizeof(AnswerIndex)));
+    return *index;
+}
+
+// A name field as one word: its characters up to the NUL, the rest zero.
+std::uint64_t name_key(const char* name) {
+    return load_partial_word(name, strnlen(name, 8));
+}
+
+// A new entry at the end of the question's list, and in its index. Out of line:
+// new answers are the rarer case of the counting loop.
+[[gnu::noinline]] AnswerTally* add_answer(QuestionnaireTally* tally, int question, const char* text,
+                                          std::size_t length, bool matched_before,
+                                          std::uint64_t hash) {
+    auto entry = static_cast<AnswerTally*>(zeroed_storage(sizeof(AnswerTally)));
+    entry->text = stored_copy(text, length);
+    if (tally->answer_tail[question] == nullptr)
+        tally->answer_head[question] = entry;
+    else
+        tally->answer_tail[question]->next = entry;
+    tally->answer_tail[question] = entry;
+    index_new_entry(index_to_change(tally, question), entry, length, matched_before, hash);
+    return entry;
+}
+
+// The first entry matching the answer; with add, a new entry when none does, or
+// always while force_new_answers is set (even then the match is looked for, to
+// know whether the new entry is the first match of its own text).
+AnswerTally* look_up_answer(QuestionnaireTally* tally, int question, const char* text,
+                            std::size_t length, bool add, AnswerWords& answer) {
+    AnswerIndex* index = tally->answer_index.made[question];
+    AnswerTally* found = index != nullptr ? resolve_answer(*index, answer) : nullptr;
+    if (!add || (found != nullptr && !force_new_answers)) return found;
+    return add_answer(tally, question, text, length, found != nullptr, answer.hash);
+}
+
+AnswerTally* look_up_answer(QuestionnaireTally* tally, int question, const char* text,
+                            std::size_t length, bool add) {
+    AnswerWords answer;
+    load_answer(answer, text, length);
+    return look_up_answer(tally, question, text, length, add, answer);
+}
+
+void count_entry(AnswerTally* entry, bool male, bool paid) {
+    ++entry->total;
+    if (male) ++entry->male;
+    if (paid) ++entry->paid;
+}
+
+} // namespace
+
+void reset_tally_model() {
+    reset_tally_storage();
+    tally_list = TallyList{};
+    force_new_answers = false;
+}
+
+QuestionnaireTally* find_questionnaire(const char* name) {
+    std::uint64_t key = name_key(name);
+    return static_cast<QuestionnaireTally*>(
+        table_find(tally_list.index, word_hash(key), [&](void* record) {
+            return name_key(static_cast<QuestionnaireTally*>(record)->name) == key;
+        }));
+}
+
+QuestionnaireTally* find_or_add_questionnaire(const char* name) {
+    if (QuestionnaireTally* found = find_questionnaire(name)) return found;
+    auto tally = static_cast<QuestionnaireTally*>(zeroed_storage(sizeof(QuestionnaireTally)));
+    std::memcpy(tally->name, name, strnlen(name, 8));
+    if (tally_list.tail == nullptr)
+        tally_list.head = tally;
+    else
+        tally_list.tail->next = tally;
+    tally_list.tail = tally;
+    table_insert(tally_list.index, word_hash(name_key(tally->name)), tally);
+    return tally;
+}
+
+AnswerTally* find_answer(QuestionnaireTally* tally, int question, const char* answer) {
+    return look_up_answer(tally, question, answer, std::strlen(answer), false);
+}
+
+AnswerTally* find_or_add_answer(QuestionnaireTally* tally, int question, const char* text) {
+    return look_up_answer(tally, question, text, std::strlen(text), true);
+}
+
+AnswerTally* find_or_add_answer(QuestionnaireTally* tally, int question, const char* text,
+                                std::size_t length) {
+    return look_up_answer(tally, question, text, length, true);
+}
+
+namespace {
+
+// The slot where looking up an answer of this hash begins, or null.
+const PointerTable::Slot* first_slot(const QuestionnaireTally* tally, int question,
+                                     std::uint64_t hash) {
+    const PointerTable& table = tally->answer_index[question].resolved;
+    return table.capacity == 0 ? nullptr : &table.slots[hash & (table.capacity - 1)];
+}
+
+} // namespace
+
+void prefetch_answer_slot(const QuestionnaireTally* tally, int question, std::uint64_t hash) {
+    if (const PointerTable::Slot* slot = first_slot(tally, question, hash))
+        __builtin_prefetch(slot);
+}
+
+void prefetch_answer_record(const QuestionnaireTally* tally, int question, std::uint64_t hash) {
+    if (const PointerTable::Slot* slot = first_slot(tally, question, hash))
+        __builtin_prefetch(slot->record);
+}
+
+void tally_answer(QuestionnaireTally* tally, int question, const char* text, std::size_t length,
+                  bool male, bool paid) {
+    count_entry(look_up_answer(tally, question, text, length, true), male, paid);
+}
+
+void tally_answer(QuestionnaireTally* tally, int question, const char* text, std::size_t length,
+                  bool male, bool paid, std::uint64_t hash) {
+    AnswerWords answer;
+    load_words(answer, text, length);
+    answer.hash = hash;
+    count_entry(look_up_answer(tally, question, text, length, true, answer), male, paid);
+}
+
+bool user_seen(QuestionnaireTally* tally, const char* user_id) {
+    return user_seen(tally, user_id, std::strlen(user_id));
+}
+
+bool user_seen(QuestionnaireTally* tally, const char* user_id, std::size_t length) {
+    if (length > longest_user_id) return false;
+    return seen_contains(tally->seen_users, user_id, length, exact_hash(user_id, length));
+}
+
+void add_seen_user(QuestionnaireTally* tally, const char* user_id) {
+    add_seen_user(tally, user_id, strnlen(user_id, longest_user_id));
+}
+
+void add_seen_user(QuestionnaireTally* tally, const char* user_id, std::size_t length) {
+    if (length > longest_user_id) length = longest_user_id;
+    seen_insert(tally->seen_users, user_id, length, exact_hash(user_id, length));
+}

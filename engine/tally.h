@@ -1,0 +1,106 @@
+// The tally model: for every questionnaire met in the template or responses file,
+// its 20 questions, each with an ordered list of answer entries and their counts,
+// and the users already counted. Records are only ever appended, never released.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/answer_index.h"
+#include "engine/pointer_table.h"
+#include "engine/seen_users.h"
+#include "engine/text_hash.h"
+
+constexpr int tally_questions = 20;
+
+struct AnswerTally {
+    AnswerTally* next;
+    char* text; // the pattern or answer that created the entry
+    std::int64_t total;
+    std::int64_t male; // responses whose sex code is not "F"
+    std::int64_t paid; // responses whose payment code is "P"
+};
+
+// The index of each question, made when its first entry comes: a questionnaire
+// named in a damaged file and never answered costs little more than its name.
+// A question without entries reads as an empty index.
+struct QuestionIndexes {
+    AnswerIndex* made[tally_questions];
+    const AnswerIndex& operator[](int question) const {
+        return made[question] != nullptr ? *made[question] : no_answer_index;
+    }
+    static const AnswerIndex no_answer_index;
+};
+
+// Which thread owns what while the answer counter runs (engine/answer_counter.h),
+// from its start to the join in finish_answer_counter or stop_answer_counter:
+// - the main thread: the questionnaire list (tally_list, next, name), the users
+//   counted (seen_users) and force_new_answers;
+// - the counting thread: the answer lists and their index (answer_head,
+//   answer_tail, answer_index) of every questionnaire, through tally_answer.
+// A questionnaire is made by the main thread and reaches the counting thread
+// only inside a chunk of answers handed over through the queue, which orders the
+// making before every use there. Before the start and after the join the main
+// thread owns everything. A new field belongs to one side; a field both sides
+// need is a data race unless it travels through the queue. The storage that
+// records and tables come from is thread-local (tally.cpp): each thread takes
+// memory from blocks of its own, and a table that grew leaves its old room to
+// the free list of the thread that grew it.
+struct QuestionnaireTally {
+    QuestionnaireTally* next;
+    char name[9]; // exactly as read: letter case and blanks kept
+    AnswerTally* answer_head[tally_questions];
+    AnswerTally* answer_tail[tally_questions];
+    SeenUsers seen_users;
+    QuestionIndexes answer_index;
+};
+
+struct TallyList {
+    QuestionnaireTally* head;
+    QuestionnaireTally* tail;
+    PointerTable index; // by name
+};
+
+extern TallyList tally_list;
+
+// While set, find_or_add_answer appends a new entry even when one matches (template
+// patterns each get an entry of their own, in order).
+extern bool force_new_answers;
+
+// The questionnaire with exactly this name (at most 8 characters), or null.
+QuestionnaireTally* find_questionnaire(const char* name);
+QuestionnaireTally* find_or_add_questionnaire(const char* name);
+
+// The first entry of question 0..19 whose text, read as a pattern, matches the
+// answer; null when none does.
+AnswerTally* find_answer(QuestionnaireTally* tally, int question, const char* answer);
+AnswerTally* find_or_add_answer(QuestionnaireTally* tally, int question, const char* text);
+// The same for an answer of length bytes, not NUL-ended (none of them NUL).
+AnswerTally* find_or_add_answer(QuestionnaireTally* tally, int question, const char* text,
+                                std::size_t length);
+
+bool user_seen(QuestionnaireTally* tally, const char* user_id);
+bool user_seen(QuestionnaireTally* tally, const char* user_id, std::size_t length);
+
+// Adds the user-ID (at most its first 29 characters) to the counted users.
+void add_seen_user(QuestionnaireTally* tally, const char* user_id);
+void add_seen_user(QuestionnaireTally* tally, const char* user_id, std::size_t length);
+
+// Counts one response with this answer: its entry (found or added) gains one in
+// total, one among men unless the sex code is 'F', one among payers when the
+// payment code is 'P'.
+void tally_answer(QuestionnaireTally* tally, int question, const char* text, std::size_t length,
+                  bool male, bool paid);
+// The same with the answer's hash (answer_hash) worked out already.
+void tally_answer(QuestionnaireTally* tally, int question, const char* text, std::size_t length,
+                  bool male, bool paid, std::uint64_t hash);
+
+// Hints that let lookups of answers given ahead overlap their waits for memory:
+// the first fetches the table slot where the lookup begins, the second (some
+// answers later, the slot at hand by then) the record it leads to.
+void prefetch_answer_slot(const QuestionnaireTally* tally, int question, std::uint64_t hash);
+void prefetch_answer_record(const QuestionnaireTally* tally, int question, std::uint64_t hash);
+
+// Forgets the whole tally model, so that one process can build a new one (fuzz
+// targets); the caller releases the memory it took.
+void reset_tally_model();

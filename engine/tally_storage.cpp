@@ -1,0 +1,191 @@
+// Memory for the tally model. Records (questionnaires, users, answer entries),
+// their texts, and the tables and arrays of the indexes come from blocks that
+// each thread takes for itself: a small first block (256 KiB), which is all that
+// most runs need, then 2 MiB blocks on huge-page bounds. Nothing is released one
+// by one: the model only grows. A table or array that grows gives its old memory
+// to a free list of that size, on the thread that grew it, for the next one
+// that grows to that size.
+//
+// Why so: one malloc per record would cost more than the record itself, and on
+// the bench machine the first touch of a 4 KiB page costs about 10 us (a 100 MB
+// run took 7 700 page faults in small pages, about 650 with 2 MiB ones; see
+// bench/README.md). Blocks and free lists per thread let the main thread (users,
+// questionnaires) and the counting thread (answers and their index) take memory
+// without a lock.
+//
+// Invariants: memory comes zeroed, 8-byte aligned (64 for tables and arrays of a
+// power-of-two size from 64 bytes on) and rounded up to 8 bytes, so
+// that texts can be read a word at a time up to the word that holds their NUL;
+// memory goes back only to the free list of its own size on the thread that took
+// it; running out ends the program in the error window, or throws std::bad_alloc
+// on a thread that has set exhaustion_throws.
+#include "engine/tally_storage.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <new>
+
+#include "platform/memory.h"
+#include "screens/status_windows.h"
+
+thread_local bool exhaustion_throws;
+
+void show_out_of_memory() {
+    show_error_and_exit("      OUT OF MEMORY ERROR!");
+}
+
+namespace {
+
+[[noreturn]] void out_of_memory() {
+    if (exhaustion_throws) throw std::bad_alloc();
+    show_out_of_memory();
+}
+
+} // namespace
+
+void* allocate_or_error(std::size_t size) {
+    void* memory = std::malloc(size == 0 ? 1 : size);
+    if (memory == nullptr) out_of_memory();
+    return memory;
+}
+
+namespace {
+
+void* huge_pages_or_error(std::size_t size) {
+    void* memory = platform::allocate_huge_pages(size);
+    if (memory == nullptr) out_of_memory();
+    return memory;
+}
+
+// Memory too large for the storage blocks: in huge pages when it fills one at
+// least (smaller ones would waste address space), else from malloc.
+constexpr std::size_t huge_page_size = 2 << 20;
+
+// On a cache line, as the tables in the storage blocks.
+void* large_memory(std::size_t size) {
+    if (size >= huge_page_size) return huge_pages_or_error(size);
+    void* memory = std::aligned_alloc(64, (size + 63) & ~std::size_t{63});
+    if (memory == nullptr) out_of_memory();
+    return memory;
+}
+
+void release_large_memory(void* memory, std::size_t size) {
+    if (size >= huge_page_size)
+        platform::release_huge_pages(memory, size);
+    else
+        std::free(memory);
+}
+
+// Records, texts and small tables come from large blocks: records are never
+// released, and one malloc per record would cost more than the record itself.
+// A thread's first block is small, which is all that most runs need; the later
+// ones lie on huge-page bounds, so that they fill with few page faults.
+constexpr std::size_t storage_block_size = huge_page_size;
+constexpr std::size_t first_block_size = storage_block_size / 8;
+// Each thread that adds records has blocks of its own.
+thread_local char* storage_next;
+thread_local std::size_t storage_left;
+thread_local bool first_block_made;
+
+bool from_storage_blocks(std::size_t size) {
+    return size <= first_block_size;
+}
+
+void start_storage_block() {
+    if (!first_block_made) {
+        first_block_made = true;
+        storage_next = static_cast<char*>(allocate_or_error(first_block_size));
+        storage_left = first_block_size;
+        return;
+    }
+    storage_next = static_cast<char*>(huge_pages_or_error(storage_block_size));
+    storage_left = storage_block_size;
+}
+
+// Free lists, by size, of memory given back for the next request of that size: a
+// table or array that grew leaves its old memory to the next one that grows
+// (fresh memory is slow to touch). Sizes are powers of two from 128 bytes on.
+constexpr int smallest_reused_shift = 7;
+constexpr int reused_sizes = 12; // up to first_block_size
+thread_local void* free_lists[reused_sizes];
+thread_local std::size_t given;
+
+// A plain test: std::has_single_bit becomes a library call without a
+// population-count instruction, and every allocation asks.
+bool is_power_of_two(std::size_t size) {
+    return size != 0 && (size & (size - 1)) == 0;
+}
+
+// The index of free_lists for memory of this size, or -1.
+int reuse_index(std::size_t size) {
+    if (!is_power_of_two(size) || size < (std::size_t{1} << smallest_reused_shift) ||
+        !from_storage_blocks(size))
+        return -1;
+    return std::countr_zero(size) - smallest_reused_shift;
+}
+
+// Tables and arrays (powers of two from a cache line on) start on a cache line,
+// so that a slot of a power-of-two size never straddles two.
+constexpr std::size_t cache_line = 64;
+
+// The bytes to skip before memory of this size in the current block.
+std::size_t padding_for(std::size_t size) {
+    if (!is_power_of_two(size) || size < cache_line) return 0;
+    return (cache_line - reinterpret_cast<std::uintptr_t>(storage_next)) & (cache_line - 1);
+}
+
+void* take_from_block(std::size_t size) {
+    while (size + padding_for(size) > storage_left) start_storage_block();
+    std::size_t padding = padding_for(size);
+    char* memory = storage_next + padding;
+    storage_next += padding + size;
+    storage_left -= padding + size;
+    return memory;
+}
+
+} // namespace
+
+void* zeroed_storage(std::size_t size) {
+    size = (size + 7) & ~std::size_t{7};
+    given += size;
+    void* memory;
+    int reuse = reuse_index(size);
+    if (!from_storage_blocks(size)) {
+        memory = large_memory(size);
+    } else if (reuse >= 0 && free_lists[reuse] != nullptr) {
+        memory = free_lists[reuse];
+        std::memcpy(&free_lists[reuse], memory, sizeof(void*));
+    } else {
+        memory = take_from_block(size);
+    }
+    return std::memset(memory, 0, size);
+}
+
+std::size_t storage_given() {
+    return given;
+}
+
+void release_storage(void* memory, std::size_t size) {
+    size = (size + 7) & ~std::size_t{7};
+    int reuse = reuse_index(size);
+    if (!from_storage_blocks(size)) {
+        release_large_memory(memory, size);
+    } else if (reuse >= 0) {
+        std::memcpy(memory, &free_lists[reuse], sizeof(void*));
+        free_lists[reuse] = memory;
+    }
+}
+
+char* stored_copy(const char* text, std::size_t length) {
+    char* copy = static_cast<char*>(zeroed_storage(length + 1));
+    std::memcpy(copy, text, length);
+    return copy;
+}
+
+void reset_tally_storage() {
+    std::fill(std::begin(free_lists), std::end(free_lists), nullptr);
+    storage_next = nullptr;
+    storage_left = 0;
+    first_block_made = false;
+}

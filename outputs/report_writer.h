@@ -1,0 +1,30 @@
+// The report "QORPLRPT.TXT": every questionnaire of the tally model on pages of
+// its own, every question's answer entries with their counts and percentages.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/tally.h"
+
+// Replaces "QORPLRPT.TXT" with the report; on failure the error window ends the
+// program and any earlier report stays as it was.
+void write_report();
+
+// The count as a rounded percentage of the column total: " 5%", "42%", "100", or
+// "***" outside 0 to 100.
+const char* percent_text(std::int64_t count, std::int64_t total);
+
+struct ColumnSums {
+    std::int64_t male, female, paid, free, overall;
+};
+
+// Room for an answer line with a key of at most 31 characters and counts of any
+// size.
+constexpr int answer_line_size = 256;
+
+// An answer entry's line as printf's "%11s   %.14s" (the key, then the text cut
+// or filled with dots to 14 characters) and " %4lld(%3s)" for the male, female,
+// paid and free counts and " %5lld(%3s)" for the overall one, each with its
+// percentage of the column total. Returns the end of the text.
+char* format_answer_line(char* out, const char* key, const AnswerTally& entry,
+                         const ColumnSums& sums);

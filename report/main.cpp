@@ -1,5 +1,0 @@
-#include "report/program.h"
-
-int main(int argc, char** argv) {
-    return program_main(argc, argv);
-}

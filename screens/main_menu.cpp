@@ -1,0 +1,62 @@
+#include "screens/main_menu.h"
+
+#include "console/screen_images.h"
+#include "console/screen_output.h"
+#include "console/video.h"
+#include "console/windows.h"
+#include "engine/catalogue.h"
+#include "screens/template_editor.h"
+#include "widgets/keyboard.h"
+#include "widgets/selection_menu.h"
+
+namespace {
+
+// The main window grows from its centre only the first time it is shown.
+bool menu_first_time = true;
+
+const char* const main_menu_items[] = {"Generate a report to disk", "Configure report template"};
+
+ScreenImage saved_help_screen;
+
+} // namespace
+
+std::int16_t main_menu() {
+    const std::int16_t animate = animate_windows;
+    if (!menu_first_time) animate_windows = 0;
+    menu_first_time = false;
+    show_window_at(&main_image, 13, 6, 66, 24, 13, 4);
+    animate_windows = animate;
+    set_window_origin(0, 0);
+    menu_highlight_attr = 0x7E;
+    menu_normal_attr = 0x1E;
+    return menu_select(2, main_menu_items, 28, 19, 52, 20, true);
+}
+
+bool show_template_help() {
+    save_screen(&saved_help_screen);
+    show_window_at(&help_image, 13, 5, 66, 24, 13, 2);
+    set_window_origin(0, 0);
+    set_cursor_shape(CursorShape::hidden);
+    const KeyCode key = read_key();
+    restore_cursor_shape();
+    restore_screen(&saved_help_screen);
+    return key != key_escape;
+}
+
+void show_question() {
+    set_cursor_shape(CursorShape::hidden);
+    set_attribute(0x70);
+    move_cursor(26, 0);
+    screen_printf("%8s", catalogue.names[current_index]);
+    move_cursor(75, 0);
+    screen_printf("%2.2d", static_cast<int>(current_question));
+    set_window(2, 2, 78, 15, 1);
+    set_attribute(0x07);
+    move_cursor(2, 2);
+    // The question text may colour itself with escape sequences.
+    set_ansi_mode(1);
+    screen_printf("%c", 12);
+    screen_printf("%s", current_message);
+    set_ansi_mode(0);
+    restore_window();
+}
