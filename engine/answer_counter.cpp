@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/engine_reports.h"
 #include "platform/handoff_queue.h"
 #include "platform/memory.h"
 #include "platform/threads.h"
@@ -29,6 +30,11 @@ constexpr std::size_t room_for(std::size_t length) {
 }
 
 static_assert(room_for(255) <= chunk_size);
+
+// The counting thread's failure: only the main thread may show one.
+void throw_out_of_memory(const char*, const char*, int) {
+    throw std::bad_alloc();
+}
 
 struct Chunk {
     char* data;
@@ -95,7 +101,8 @@ void count_chunk(const Chunk& chunk) {
 
 void* count_answers(void* counter) {
     auto& c = *static_cast<AnswerCounter*>(counter);
-    exhaustion_throws = true;
+    // Memory running out here is reported by the main thread (finish_answer_counter).
+    install_engine_reports({nullptr, throw_out_of_memory});
     Chunk chunk;
     while (platform::take(c.given, chunk)) {
         try {
@@ -118,7 +125,7 @@ void release(AnswerCounter* c) {
 // Gives the chunk being filled to the thread and takes a spare one.
 void hand_over(AnswerCounter& c) {
     platform::put(c.given, c.filling);
-    if (!platform::take(c.spare, c.filling)) show_out_of_memory();
+    if (!platform::take(c.spare, c.filling)) report_out_of_memory();
     c.filling.used = 0;
 }
 
@@ -159,7 +166,7 @@ void finish_answer_counter(AnswerCounter* c) {
     pthread_join(c->thread, nullptr);
     bool failed = c->failed;
     release(c);
-    if (failed) show_out_of_memory();
+    if (failed) report_out_of_memory();
 }
 
 void stop_answer_counter(AnswerCounter* c) {

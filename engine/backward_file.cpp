@@ -16,7 +16,7 @@
 // feeds would give it: CR bytes removed, NUL bytes as blanks, cut to the buffer.
 // line_feeds_below counts the block's line feeds before unread, so that no line
 // feed is looked at twice. A read that fails or meets the end of the file early
-// ends the program with "Bad <name> file!".
+// fails the run with "Bad <name> file!" (engine_reports).
 #include "engine/backward_file.h"
 #include "engine/tally_storage.h"
 
@@ -26,9 +26,9 @@
 #include <unistd.h>
 
 #include "engine/block_scan.h"
+#include "engine/engine_reports.h"
 #include "engine/tally.h"
 #include "platform/files.h"
-#include "screens/status_windows.h"
 #include "support/spr.h"
 
 namespace {
@@ -36,8 +36,8 @@ namespace {
 std::int64_t block_size_in_use = backward_block_size;
 
 [[noreturn]] void bad_file(const BackwardFile& file) {
-    if (file.before_error != nullptr) file.before_error();
-    show_error_and_exit(spr("   Bad %s file!", file.name));
+    if (file.before_failure != nullptr) file.before_failure();
+    report_failure(spr("   Bad %s file!", file.name));
 }
 
 void read_exactly(const BackwardFile& file, char* destination, std::int64_t size,
@@ -123,20 +123,21 @@ void set_batch_block_size_for_tests(std::int64_t size) {
     block_size_in_use = size > 0 ? size : backward_block_size;
 }
 
-BackwardFile open_backwards(const char* name) {
+BackwardFile open_backwards(const char* name, void (*before_failure)()) {
     std::FILE* stream = platform::open_file(name, "rb");
     if (stream == nullptr) {
         const char* reason = platform::file_error_text(errno);
-        show_error_and_exit(spr("  Can't open %s!", name), reason);
+        report_failure(spr("  Can't open %s!", name), reason);
     }
     BackwardFile file{};
     file.stream = stream;
     file.descriptor = fileno(stream);
     file.name = name;
+    file.before_failure = before_failure;
     off_t size = lseek(file.descriptor, 0, SEEK_END);
     if (size < 0) bad_file(file);
     const std::int64_t block_size = batch_block_size();
-    if (!allocate_block(file.block, block_size, size > block_size)) show_out_of_memory();
+    if (!allocate_block(file.block, block_size, size > block_size)) report_out_of_memory();
     file.unread = size;
     if (size > 0) {
         load_block_ending_at(file, size);

@@ -18,8 +18,8 @@ struct BackwardFile {
     FileBlock block;
     std::int64_t line_feeds_below; // the block's line feeds before unread
     BlockPrefetch* prefetch;       // the blocks before this one, read ahead; or null
-    // Called before a failed read ends the program, or null.
-    void (*before_error)();
+    // Called before a failed read fails the run, or null.
+    void (*before_failure)();
 };
 
 constexpr std::int64_t backward_block_size = 1 << 20;
@@ -31,10 +31,10 @@ constexpr std::int64_t backward_block_size = 1 << 20;
 std::int64_t batch_block_size();
 void set_batch_block_size_for_tests(std::int64_t size);
 
-// Opens the file at its end; a file that cannot be opened or sought ends the
-// program in the error window. A last byte that is not a line feed belongs to the
-// last line.
-BackwardFile open_backwards(const char* name);
+// Opens the file at its end; a file that cannot be opened or sought fails the run
+// (engine_reports). A last byte that is not a line feed belongs to the last line.
+// before_failure, when not null, runs before a failed read fails the run.
+BackwardFile open_backwards(const char* name, void (*before_failure)() = nullptr);
 
 // The line before the ones already read, CR bytes removed, NUL bytes as blanks,
 // cut to its first size - 1 characters; false at the beginning of the file.

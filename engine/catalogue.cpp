@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "engine/engine_reports.h"
 #include "engine/line_buffer.h"
 #include "engine/tally.h"
 #include "engine/text_lines.h"
 #include "engine/wildcard.h"
 #include "msgfile/message_file.h"
 #include "platform/files.h"
-#include "screens/status_windows.h"
 #include "support/allocation.h"
 #include "support/spr.h"
 #include "support/string_helpers.h"
@@ -18,6 +18,7 @@
 QuestionnaireCatalogue catalogue;
 char* template_table;
 char* current_message;
+MessageFile* polls_message_file;
 
 namespace {
 
@@ -91,8 +92,8 @@ void read_template_table(std::FILE* file) {
 void tally_template_line() {
     TemplatePatterns patterns;
     if (!scan_template_line(line_buffer, patterns))
-        show_error_and_exit("     Bad template file!",
-                            spr("line %lld", static_cast<long long>(template_lines.line_of_last)));
+        report_failure("     Bad template file!",
+                       spr("line %lld", static_cast<long long>(template_lines.line_of_last)));
     add_template_patterns(find_or_add_questionnaire(patterns.name), patterns);
 }
 
@@ -113,7 +114,7 @@ bool scan_template_line(const char* line, TemplatePatterns& patterns) {
 
 void add_template_patterns(QuestionnaireTally* tally, const TemplatePatterns& patterns) {
     for (int i = 0; i < patterns.count; ++i)
-        find_or_add_answer(tally, patterns.number - 1, patterns.words[i]);
+        add_pattern_entry(tally, patterns.number - 1, patterns.words[i]);
 }
 
 void format_template_line(char* out, std::size_t size, int index, int question, const char* text) {
@@ -150,12 +151,12 @@ int find_catalogue_index(const char* name_field) {
 }
 
 void load_template_tallies() {
-    force_new_answers = true;
     std::FILE* file = platform::open_file("qorplrpt.spc", "rt");
     if (file == nullptr) return;
     start_text_lines(template_lines, file);
+    const auto progress = engine_reports().progress;
     while (next_template_line()) {
-        show_progress(line_buffer, strnlen(line_buffer, 11));
+        if (progress != nullptr) progress(line_buffer, strnlen(line_buffer, 11));
         tally_template_line();
     }
     std::fclose(file);

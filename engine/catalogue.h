@@ -22,6 +22,11 @@ extern char* template_table;
 // Field of question 1..20 of catalogue entry index.
 char* template_field(int index, int question);
 
+struct MessageFile;
+// The polls message file the catalogue and the questions' texts come from, once
+// the program has opened it.
+extern MessageFile* polls_message_file;
+
 // The text last fetched from the polls message file (points into its buffer).
 extern char* current_message;
 
@@ -43,8 +48,7 @@ struct TemplatePatterns {
 bool scan_template_line(const char* line, TemplatePatterns& patterns);
 
 struct QuestionnaireTally;
-// Appends the patterns to their question's entries; force_new_answers gives each
-// one an entry of its own.
+// Appends the patterns to their question's entries, each one an entry of its own.
 void add_template_patterns(QuestionnaireTally* tally, const TemplatePatterns& patterns);
 
 // The template file's line with this text for question 1..20 of catalogue entry

@@ -4,7 +4,8 @@
 // the rest are copied and cleaned by the backward reader (count_previous_line).
 // Each line shows its progress, is scanned (response_line_scanner), checked
 // against the rules of who is counted (response_rules), and its answer goes to the
-// answer counter's thread, to the preview's hook, or straight into the model.
+// answer counter's thread, to the caller's keep function, or straight into the
+// model. Progress and failures go through engine_reports.
 //
 // Why so: on a large file the main thread's work per line is the run's limit, so
 // a line is looked at in place, a repeated user's line costs a few word compares,
@@ -21,23 +22,23 @@
 
 #include "engine/answer_counter.h"
 #include "engine/backward_file.h"
+#include "engine/engine_reports.h"
 #include "engine/line_buffer.h"
 #include "engine/response_line_scanner.h"
 #include "engine/response_rules.h"
 #include "engine/tally.h"
 #include "engine/text_lines.h"
 #include "engine/word_bytes.h"
-#include "screens/status_windows.h"
 #include "support/spr.h"
-
-CountedAnswerHook counted_answer_hook;
 
 namespace {
 
 // Counts the answers on a thread of its own, or null: counted here.
 AnswerCounter* answer_counter;
-// Whether each line's progress is shown: not when no one can see it.
-bool progress_shown;
+// Where the counted answers go instead, or null (read_responses' keep).
+CountedAnswerHook kept_answers;
+// Shows each line's progress, or null: no one can see it.
+void (*progress)(const char* text, std::size_t length);
 
 // The responses file and where the line being counted ends in it, so that a bad
 // line can be named by its number.
@@ -62,8 +63,8 @@ void count_answer(const char* line, std::size_t length, FieldsInLine& fields, co
     int question = fields.number - 1;
     const char* answer = length > 45 ? line + 45 : line + length;
     auto answer_length = static_cast<std::size_t>(line + length - answer);
-    if (counted_answer_hook != nullptr)
-        counted_answer_hook(tally, question, answer, answer_length, sex != 'F', payment == 'P');
+    if (kept_answers != nullptr)
+        kept_answers(tally, question, answer, answer_length, sex != 'F', payment == 'P');
     else if (answer_counter != nullptr)
         count_later(answer_counter, tally, question, answer, answer_length, sex != 'F',
                     payment == 'P');
@@ -80,7 +81,7 @@ void count_answer(const char* line, std::size_t length, FieldsInLine& fields, co
         fields.number > 20) {
         finish_counting();
         const auto line = static_cast<long long>(line_number_at(responses_descriptor, line_end));
-        show_error_and_exit("   Bad QORPRSPS.TXT file!", spr("line %lld", line));
+        report_failure("   Bad QORPRSPS.TXT file!", spr("line %lld", line));
     }
     // The line is sound with four fields or five: an already counted user's
     // line is passed over without looking for the fifth.
@@ -92,7 +93,7 @@ void count_answer(const char* line, std::size_t length, FieldsInLine& fields, co
 void count_response_line(const char* line, std::size_t length) {
     if (length <= 8) return;
     // After "Reading ": the line's first 11 characters.
-    if (progress_shown) show_progress(line, length < 11 ? length : 11);
+    if (progress != nullptr) progress(line, length < 11 ? length : 11);
     FieldsInLine fields;
     const char* rest;
     if (repeats_last_user(line, length, fields, rest) && fields.number >= 1 &&
@@ -158,16 +159,14 @@ bool count_previous_line(BackwardFile& file) {
 
 } // namespace
 
-void read_responses() {
-    force_new_answers = false;
+void read_responses(CountedAnswerHook keep) {
     forget_last_user();
-    progress_shown = progress_visible();
-    BackwardFile file = open_backwards("qorprsps.txt");
+    kept_answers = keep;
+    progress = engine_reports().progress;
+    BackwardFile file = open_backwards("qorprsps.txt", finish_counting);
     responses_descriptor = file.descriptor;
-    file.before_error = finish_counting;
     // A file of one block is counted before a thread would have started.
-    answer_counter =
-        file.prefetch != nullptr && !counted_answer_hook ? start_answer_counter() : nullptr;
+    answer_counter = file.prefetch != nullptr && keep == nullptr ? start_answer_counter() : nullptr;
     // Also when a bad line ends the run by unwinding (tests) rather than exit.
     struct Closer {
         BackwardFile& file;

@@ -19,7 +19,6 @@
 #include "engine/word_bytes.h"
 
 TallyList tally_list;
-bool force_new_answers;
 const AnswerIndex QuestionIndexes::no_answer_index{};
 
 namespace {
@@ -52,22 +51,25 @@ std::uint64_t name_key(const char* name) {
     return entry;
 }
 
-// The first entry matching the answer; with add, a new entry when none does, or
-// always while force_new_answers is set (even then the match is looked for, to
-// know whether the new entry is the first match of its own text).
+// Whether a lookup adds an entry: never, when none matches, or always (even then
+// the match is looked for, to know whether the new entry is the first match of
+// its own text).
+enum class Adding { never, unmatched, always };
+
+// The first entry matching the answer, or the entry added as adding says.
 AnswerTally* look_up_answer(QuestionnaireTally* tally, int question, const char* text,
-                            std::size_t length, bool add, AnswerWords& answer) {
+                            std::size_t length, Adding adding, AnswerWords& answer) {
     AnswerIndex* index = tally->answer_index.made[question];
     AnswerTally* found = index != nullptr ? resolve_answer(*index, answer) : nullptr;
-    if (!add || (found != nullptr && !force_new_answers)) return found;
+    if (adding == Adding::never || (found != nullptr && adding == Adding::unmatched)) return found;
     return add_answer(tally, question, text, length, found != nullptr, answer.hash);
 }
 
 AnswerTally* look_up_answer(QuestionnaireTally* tally, int question, const char* text,
-                            std::size_t length, bool add) {
+                            std::size_t length, Adding adding) {
     AnswerWords answer;
     load_answer(answer, text, length);
-    return look_up_answer(tally, question, text, length, add, answer);
+    return look_up_answer(tally, question, text, length, adding, answer);
 }
 
 void count_entry(AnswerTally* entry, bool male, bool paid) {
@@ -81,7 +83,6 @@ void count_entry(AnswerTally* entry, bool male, bool paid) {
 void reset_tally_model() {
     reset_tally_storage();
     tally_list = TallyList{};
-    force_new_answers = false;
 }
 
 QuestionnaireTally* find_questionnaire(const char* name) {
@@ -106,16 +107,20 @@ QuestionnaireTally* find_or_add_questionnaire(const char* name) {
 }
 
 AnswerTally* find_answer(QuestionnaireTally* tally, int question, const char* answer) {
-    return look_up_answer(tally, question, answer, std::strlen(answer), false);
+    return look_up_answer(tally, question, answer, std::strlen(answer), Adding::never);
 }
 
 AnswerTally* find_or_add_answer(QuestionnaireTally* tally, int question, const char* text) {
-    return look_up_answer(tally, question, text, std::strlen(text), true);
+    return look_up_answer(tally, question, text, std::strlen(text), Adding::unmatched);
 }
 
 AnswerTally* find_or_add_answer(QuestionnaireTally* tally, int question, const char* text,
                                 std::size_t length) {
-    return look_up_answer(tally, question, text, length, true);
+    return look_up_answer(tally, question, text, length, Adding::unmatched);
+}
+
+AnswerTally* add_pattern_entry(QuestionnaireTally* tally, int question, const char* text) {
+    return look_up_answer(tally, question, text, std::strlen(text), Adding::always);
 }
 
 namespace {
@@ -141,7 +146,7 @@ void prefetch_answer_record(const QuestionnaireTally* tally, int question, std::
 
 void tally_answer(QuestionnaireTally* tally, int question, const char* text, std::size_t length,
                   bool male, bool paid) {
-    count_entry(look_up_answer(tally, question, text, length, true), male, paid);
+    count_entry(look_up_answer(tally, question, text, length, Adding::unmatched), male, paid);
 }
 
 void tally_answer(QuestionnaireTally* tally, int question, const char* text, std::size_t length,
@@ -149,7 +154,8 @@ void tally_answer(QuestionnaireTally* tally, int question, const char* text, std
     AnswerWords answer;
     load_words(answer, text, length);
     answer.hash = hash;
-    count_entry(look_up_answer(tally, question, text, length, true, answer), male, paid);
+    count_entry(look_up_answer(tally, question, text, length, Adding::unmatched, answer), male,
+                paid);
 }
 
 bool user_seen(QuestionnaireTally* tally, const char* user_id) {

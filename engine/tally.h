@@ -35,7 +35,7 @@ struct QuestionIndexes {
 // Which thread owns what while the answer counter runs (engine/answer_counter.h),
 // from its start to the join in finish_answer_counter or stop_answer_counter:
 // - the main thread: the questionnaire list (tally_list, next, name), the users
-//   counted (seen_users) and force_new_answers;
+//   counted (seen_users);
 // - the counting thread: the answer lists and their index (answer_head,
 //   answer_tail, answer_index) of every questionnaire, through tally_answer.
 // A questionnaire is made by the main thread and reaches the counting thread
@@ -63,10 +63,6 @@ struct TallyList {
 
 extern TallyList tally_list;
 
-// While set, find_or_add_answer appends a new entry even when one matches (template
-// patterns each get an entry of their own, in order).
-extern bool force_new_answers;
-
 // The questionnaire with exactly this name (at most 8 characters), or null.
 QuestionnaireTally* find_questionnaire(const char* name);
 QuestionnaireTally* find_or_add_questionnaire(const char* name);
@@ -78,6 +74,9 @@ AnswerTally* find_or_add_answer(QuestionnaireTally* tally, int question, const c
 // The same for an answer of length bytes, not NUL-ended (none of them NUL).
 AnswerTally* find_or_add_answer(QuestionnaireTally* tally, int question, const char* text,
                                 std::size_t length);
+// A new entry at the end of the question's list even when one matches: template
+// patterns each get an entry of their own, in order.
+AnswerTally* add_pattern_entry(QuestionnaireTally* tally, int question, const char* text);
 
 bool user_seen(QuestionnaireTally* tally, const char* user_id);
 bool user_seen(QuestionnaireTally* tally, const char* user_id, std::size_t length);

@@ -17,36 +17,21 @@
 // power-of-two size from 64 bytes on) and rounded up to 8 bytes, so
 // that texts can be read a word at a time up to the word that holds their NUL;
 // memory goes back only to the free list of its own size on the thread that took
-// it; running out ends the program in the error window, or throws std::bad_alloc
-// on a thread that has set exhaustion_throws.
+// it; running out is the calling thread's failure (engine_reports): the error
+// window on the main thread, std::bad_alloc on the counting thread.
 #include "engine/tally_storage.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
-#include <new>
+#include <iterator>
 
+#include "engine/engine_reports.h"
 #include "platform/memory.h"
-#include "screens/status_windows.h"
-
-thread_local bool exhaustion_throws;
-
-void show_out_of_memory() {
-    show_error_and_exit("      OUT OF MEMORY ERROR!");
-}
-
-namespace {
-
-[[noreturn]] void out_of_memory() {
-    if (exhaustion_throws) throw std::bad_alloc();
-    show_out_of_memory();
-}
-
-} // namespace
 
 void* allocate_or_error(std::size_t size) {
     void* memory = std::malloc(size == 0 ? 1 : size);
-    if (memory == nullptr) out_of_memory();
+    if (memory == nullptr) report_out_of_memory();
     return memory;
 }
 
@@ -54,7 +39,7 @@ namespace {
 
 void* huge_pages_or_error(std::size_t size) {
     void* memory = platform::allocate_huge_pages(size);
-    if (memory == nullptr) out_of_memory();
+    if (memory == nullptr) report_out_of_memory();
     return memory;
 }
 
@@ -66,7 +51,7 @@ constexpr std::size_t huge_page_size = 2 << 20;
 void* large_memory(std::size_t size) {
     if (size >= huge_page_size) return huge_pages_or_error(size);
     void* memory = std::aligned_alloc(64, (size + 63) & ~std::size_t{63});
-    if (memory == nullptr) out_of_memory();
+    if (memory == nullptr) report_out_of_memory();
     return memory;
 }
 

@@ -7,12 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
-// Memory for the tally model; exhaustion ends the program in the error window, or
-// throws std::bad_alloc on a thread that has set exhaustion_throws (a thread that
-// cannot show the window leaves that to the main thread).
+// Memory for the tally model; exhaustion is the calling thread's failure
+// (report_out_of_memory).
 void* allocate_or_error(std::size_t size);
-extern thread_local bool exhaustion_throws;
-[[noreturn]] void show_out_of_memory();
 
 // Zeroed memory from the calling thread's storage blocks (memory too large for
 // them comes from the system), 8-byte aligned, and a size rounded up to 8.

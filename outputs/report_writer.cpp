@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/engine_reports.h"
 #include "engine/tally.h"
 #include "platform/files.h"
-#include "screens/status_windows.h"
 #include "support/date_time.h"
 #include "support/spr.h"
 
@@ -33,7 +33,7 @@ void flush_pending() {
     if (!platform::write_replacement(report_file, pending, pending_size)) {
         platform::abandon_replacement(report_file);
         std::free(pending);
-        show_error_and_exit("  Can't write QORPLRPT.TXT!", platform::file_error_text(errno));
+        report_failure("  Can't write QORPLRPT.TXT!", platform::file_error_text(errno));
     }
     pending_size = 0;
 }
@@ -244,7 +244,7 @@ const char* percent_text(std::int64_t count, std::int64_t total) {
 
 void write_report() {
     if (!platform::begin_replacement("QORPLRPT.TXT", report_file))
-        show_error_and_exit("  Can't open QORPLRPT.TXT!", platform::file_error_text(errno));
+        report_failure("  Can't open QORPLRPT.TXT!", platform::file_error_text(errno));
     page_number = 0;
     pending = static_cast<char*>(allocate_or_error(flush_size + 2 * longest_put));
     pending_size = 0;
@@ -256,5 +256,5 @@ void write_report() {
     flush_pending();
     std::free(pending);
     if (!platform::commit_replacement(report_file))
-        show_error_and_exit("  Can't write QORPLRPT.TXT!", platform::file_error_text(errno));
+        report_failure("  Can't write QORPLRPT.TXT!", platform::file_error_text(errno));
 }

@@ -10,7 +10,6 @@
 #include "msgfile/message_file.h"
 #include "outputs/report_writer.h"
 #include "platform/cp437.h"
-#include "program/program.h"
 #include "support/string_helpers.h"
 
 const char* const export_column_names[export_columns] = {"male", "female", "paid", "free",

@@ -3,8 +3,10 @@
 #include "console/screen_images.h"
 #include "console/video.h"
 #include "engine/catalogue.h"
+#include "engine/engine_reports.h"
 #include "engine/response_reader.h"
 #include "engine/tally.h"
+#include "msgfile/message_file.h"
 #include "msgfile/options.h"
 #include "outputs/report_writer.h"
 #include "platform/exit_status.h"
@@ -23,9 +25,6 @@
 
 #include <cerrno>
 #include <cstdio>
-
-MessageFile* polls_message_file;
-ScreenImage saved_dos_screen;
 
 namespace {
 
@@ -102,6 +101,15 @@ void start_up(bool may_use_terminal) {
 // The fatal report names the last message read and waits for a key.
 void install_program_hooks() {
     fatal_report_hooks = {last_message_tag, wait_for_key};
+    install_engine_reports({progress_visible() ? show_progress : nullptr, fail_in_error_window});
+}
+
+void fail_in_error_window(const char* message, const char* detail, int status) {
+    show_error_window(message, 8);
+    write_failure_text(message, detail);
+    read_key();
+    shut_down();
+    platform::exit_program(status);
 }
 
 void reset_program_state() {

@@ -1,12 +1,6 @@
 // Start-up, the two run modes, report generation and shutdown.
 #pragma once
 
-#include "console/windows.h"
-#include "msgfile/message_file.h"
-
-extern MessageFile* polls_message_file;
-extern ScreenImage saved_dos_screen;
-
 // The whole program: start-up, batch report ("-R") or the main menu, shutdown.
 int program_main(int argc, char** argv);
 
@@ -15,7 +9,13 @@ int program_main(int argc, char** argv);
 void start_up(bool may_use_terminal);
 
 // Installs what lower layers call back into: the first thing the program does.
+// The engine's progress shows in the "Reading Data" window when a terminal can
+// show it, and its failures end the program through fail_in_error_window.
 void install_program_hooks();
+
+// The report program's failure: the message in the error window and on standard
+// error (with the detail in brackets, if any), a key, shutdown, exit with status.
+[[noreturn]] void fail_in_error_window(const char* message, const char* detail, int status);
 
 // The program-wide state as before start-up, with the hooks that lower layers
 // call into this program installed: what a test or a fuzz input calls before

@@ -5,8 +5,8 @@
 #include <new>
 #include <string>
 
+#include "engine/engine_reports.h"
 #include "engine/tally.h"
-#include "engine/tally_storage.h"
 #include "outputs/html_page.h"
 #include "outputs/tally_export.h"
 #include "platform/exit_status.h"
@@ -76,12 +76,15 @@ int tally_program_main(int argc, char** argv) {
     const Format format = format_of(argc, argv);
     if (format == Format::none) return exit_usage; // main takes the command line apart
     start_up(false);
+    // No screen to show progress on; a failure ends the run with the report's
+    // text on standard error and its status.
+    install_engine_reports({nullptr, fail_in_error_window});
     build_tally(remember_template_entries);
     bool written = false;
     try {
         written = write_tally(pieces_of(format));
     } catch (const std::bad_alloc&) {
-        show_out_of_memory(); // the report's own text and status
+        report_out_of_memory(); // the report's own text and status
     }
     if (!written) std::fputs("Can't write standard output!\n", stderr);
     shut_down();

@@ -1,11 +1,8 @@
 #include "screens/main_menu.h"
 
 #include "console/screen_images.h"
-#include "console/screen_output.h"
 #include "console/video.h"
 #include "console/windows.h"
-#include "engine/catalogue.h"
-#include "screens/template_editor.h"
 #include "widgets/keyboard.h"
 #include "widgets/selection_menu.h"
 
@@ -19,6 +16,8 @@ const char* const main_menu_items[] = {"Generate a report to disk", "Configure r
 ScreenImage saved_help_screen;
 
 } // namespace
+
+ScreenImage saved_dos_screen;
 
 std::int16_t main_menu() {
     const std::int16_t animate = animate_windows;
@@ -41,22 +40,4 @@ bool show_template_help() {
     restore_cursor_shape();
     restore_screen(&saved_help_screen);
     return key != key_escape;
-}
-
-void show_question() {
-    set_cursor_shape(CursorShape::hidden);
-    set_attribute(0x70);
-    move_cursor(26, 0);
-    screen_printf("%8s", catalogue.names[current_index]);
-    move_cursor(75, 0);
-    screen_printf("%2.2d", static_cast<int>(current_question));
-    set_window(2, 2, 78, 15, 1);
-    set_attribute(0x07);
-    move_cursor(2, 2);
-    // The question text may colour itself with escape sequences.
-    set_ansi_mode(1);
-    screen_printf("%c", 12);
-    screen_printf("%s", current_message);
-    set_ansi_mode(0);
-    restore_window();
 }

@@ -1,12 +1,16 @@
-// The main menu, the template help window and the filling of the question frame.
+// The main menu, the template help window, and the screen as the program found
+// it, which the menu's screens are drawn over and give back.
 #pragma once
 
 #include <cstdint>
+
+#include "console/windows.h"
+
+// Saved at start-up; put back when template editing ends and at shutdown.
+extern ScreenImage saved_dos_screen;
 
 // 0 "Generate a report to disk", 1 "Configure report template", or MENU_ESCAPED.
 std::int16_t main_menu();
 
 // False when the operator pressed ESC, true for any other key.
 bool show_template_help();
-
-void show_question();

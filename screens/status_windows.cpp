@@ -1,6 +1,5 @@
 #include "screens/status_windows.h"
 
-#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 #if defined(__SSE2__)
@@ -14,11 +13,7 @@
 #include "console/windows.h"
 #include "engine/line_buffer.h"
 #include "engine/word_bytes.h"
-#include "platform/exit_status.h"
-#include "platform/program_exit.h"
 #include "platform/screen.h"
-#include "program/program.h"
-#include "widgets/keyboard.h"
 
 void show_reading_window() {
     show_window_at(&main_image, 54, 0, 76, 4, 28, 8);
@@ -152,10 +147,8 @@ void show_progress(const char* text, std::size_t length) {
         show_other_progress(text, length);
 }
 
-bool progress_shown_anyway = false;
-
 bool progress_visible() {
-    return progress_shown_anyway || (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1);
+    return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
 }
 
 void show_generating_window() {
@@ -169,21 +162,4 @@ void show_error_window(const char* message, int row) {
     set_attribute(0x4E);
     move_cursor(25, row + 2);
     screen_printf("%s", message);
-}
-
-bool errors_throw = false;
-
-void show_error_and_exit(const char* message, const char* detail) {
-    if (errors_throw) throw ReportError{message};
-    show_error_window(message, 8);
-    if (detail == nullptr) {
-        platform::report_error_text(message);
-    } else {
-        char text[256];
-        std::snprintf(text, sizeof text, "%s (%s)", message, detail);
-        platform::report_error_text(text);
-    }
-    read_key();
-    shut_down();
-    platform::exit_program(exit_error);
 }

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/catalogue.h"
+#include "engine/engine_reports.h"
 #include "engine/response_reader.h"
-#include "screens/status_windows.h"
 
 namespace {
 
@@ -58,22 +58,27 @@ void keep_answer(const QuestionnaireTally* tally, int question, const char* answ
     answers.append(answer, length);
 }
 
-// Reads the responses with the answers going to keep_answer; errors throw.
+// The preview's failure: the editor goes on and shows the text in its window.
+void throw_report_error(const char* message, const char*, int) {
+    throw ReportError{message};
+}
+
+// The preview's reports: the program's progress, failures thrown.
+EngineReports preview_reports() {
+    return {engine_reports().progress, throw_report_error};
+}
+
+// Reads the responses with the answers going to keep_answer; failures throw.
 void read_into_kept() {
     struct Reading {
-        Reading() {
-            errors_throw = true;
-            counted_answer_hook = keep_answer;
-        }
         ~Reading() {
-            errors_throw = false;
-            counted_answer_hook = nullptr;
             last_tally = nullptr;
             read_models.push_back(tally_list);
             tally_list = TallyList{};
         }
     } reading;
-    read_responses();
+    EngineReportsInstalled reports(preview_reports());
+    read_responses(keep_answer);
 }
 
 void count_kept(QuestionnaireTally* tally, int question, const std::string& answers) {
@@ -100,7 +105,7 @@ bool keep_counted_answers(std::string& reason) {
     } catch (const ReportError& error) {
         reason = error.message;
     } catch (const std::bad_alloc&) {
-        reason = "      OUT OF MEMORY ERROR!";
+        reason = out_of_memory_text;
     }
     if (!kept_complete) forget_counted_answers();
     return kept_complete;
@@ -113,16 +118,8 @@ QuestionPreview preview_question(const char* template_line) {
     QuestionnaireTally* tally = previews.back().get();
     std::memcpy(tally->name, patterns.name, 8);
     const int question = patterns.number - 1;
-    struct Counting {
-        Counting() { errors_throw = true; }
-        ~Counting() {
-            errors_throw = false;
-            force_new_answers = false;
-        }
-    } counting;
-    force_new_answers = true;
+    EngineReportsInstalled reports(preview_reports());
     add_template_patterns(tally, patterns);
-    force_new_answers = false;
     if (const KeptQuestionnaire* questionnaire = kept_named(tally->name))
         count_kept(tally, question, questionnaire->answers[question]);
     std::int64_t overall = 0;

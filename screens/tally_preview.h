@@ -12,6 +12,12 @@
 
 #include "engine/tally.h"
 
+// A failure of the report's readers while the preview uses them: the text the
+// report would have shown. The editor shows it in the preview's window and goes on.
+struct ReportError {
+    std::string message;
+};
+
 // True once the counted answers of this run are kept.
 bool counted_answers_kept();
 

@@ -6,7 +6,6 @@
 #include "console/windows.h"
 #include "engine/catalogue.h"
 #include "msgfile/message_file.h"
-#include "program/program.h"
 #include "screens/main_menu.h"
 #include "screens/preview_window.h"
 #include "screens/status_windows.h"
@@ -15,6 +14,24 @@
 
 std::int16_t current_index = 0;
 std::int16_t current_question = 0;
+
+void show_question() {
+    set_cursor_shape(CursorShape::hidden);
+    set_attribute(0x70);
+    move_cursor(26, 0);
+    screen_printf("%8s", catalogue.names[current_index]);
+    move_cursor(75, 0);
+    screen_printf("%2.2d", static_cast<int>(current_question));
+    set_window(2, 2, 78, 15, 1);
+    set_attribute(0x07);
+    move_cursor(2, 2);
+    // The question text may colour itself with escape sequences.
+    set_ansi_mode(1);
+    screen_printf("%c", 12);
+    screen_printf("%s", current_message);
+    set_ansi_mode(0);
+    restore_window();
+}
 
 namespace {
 

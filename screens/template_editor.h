@@ -12,6 +12,8 @@ void configure_templates();
 // No questionnaire and no question chosen.
 void reset_template_editor();
 void edit_templates();
+// The frame of the question being edited: its questionnaire, number and text.
+void show_question();
 bool next_question();
 bool previous_question();
 std::uint16_t template_key_filter(KeyCode key, char* text);

@@ -42,10 +42,8 @@ std::vector<QuestionnaireTally*> patterned_model() {
     std::vector<QuestionnaireTally*> tallies;
     for (int i = 0; i < 3; ++i)
         tallies.push_back(find_or_add_questionnaire(("POLL" + std::to_string(i)).c_str()));
-    force_new_answers = true;
     for (int q = 0; q < tally_questions; q += 2)
-        for (const char* pattern : {"yes", "n*", "a*9"}) find_or_add_answer(tallies[0], q, pattern);
-    force_new_answers = false;
+        for (const char* pattern : {"yes", "n*", "a*9"}) add_pattern_entry(tallies[0], q, pattern);
     return tallies;
 }
 

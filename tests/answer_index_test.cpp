@@ -21,11 +21,9 @@ AnswerTally* walk_for_answer(QuestionnaireTally* tally, int question, const char
 
 void add_patterns(QuestionnaireTally* tally, int question, const std::string* patterns,
                   std::size_t count, int copies) {
-    force_new_answers = true;
     for (int copy = 0; copy < copies; ++copy)
         for (std::size_t i = 0; i < count; ++i)
-            find_or_add_answer(tally, question, patterns[i].c_str());
-    force_new_answers = false;
+            add_pattern_entry(tally, question, patterns[i].c_str());
 }
 
 // Template lines repeated many times over: copies of a pattern (letter case

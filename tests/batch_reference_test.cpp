@@ -44,7 +44,7 @@ void expect_as_reference(const Board& board, std::int64_t block_size) {
     ReferenceTally reference = reference_of_model();
     const bool sound = reference_read_responses(reference, board.responses);
     BatchBlockSize size(block_size);
-    EXPECT_EQ(exit_status_of(read_responses), sound ? -1 : exit_error);
+    EXPECT_EQ(exit_status_of([] { read_responses(); }), sound ? -1 : exit_error);
     EXPECT_EQ(model_text(), reference_text(reference));
 }
 

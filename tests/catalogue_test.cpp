@@ -107,7 +107,6 @@ TEST_F(CatalogueTest, TemplateWordsBecomeTheFirstAnswerEntries) {
                                    "EMPTY   07\n"
                                    "LAST    01 no line feed");
     load_template_tallies();
-    EXPECT_TRUE(force_new_answers);
     EXPECT_EQ(entry_texts("FAVFOOD ", 2),
               (std::vector<std::string>{"y*", "n*", "*", "y*", "George Washington"}));
     EXPECT_EQ(entry_texts("Pets    ", 1),

@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "console/video.h"
+#include "engine/engine_reports.h"
 #include "msgfile/mcv_writer.h"
 #include "platform/exit_status.h"
 #include "platform/screen.h"
 #include "support/exit_capture.h"
 #include "support/program_lifetime.h"
 #include "support/scratch_directory.h"
+#include "support/screen_text.h"
+#include "widgets/keyboard.h"
 
 namespace {
 
@@ -74,6 +77,25 @@ TEST_F(ProgramTest, TheScreenIsGivenBackAsItWasWithTheNormalCursor) {
     EXPECT_TRUE(std::equal(before.begin(), before.end(), platform::video_cells()));
     EXPECT_EQ(get_cursor_column(), 0);
     EXPECT_EQ(get_cursor_row(), 24);
+    EXPECT_EQ(get_cursor_shape(), CursorShape::underline);
+}
+
+std::string error_row;
+void keep_error_row() {
+    error_row = screen_text_columns(10, 24, 31);
+}
+
+// A failure of the engine reaches the program's error window: the message there
+// and on standard error with its detail, a key, the screen given back, status 1.
+TEST(ProgramFailure, TheEnginesFailureShowsTheErrorWindowAndEndsWithStatus1) {
+    install_program_hooks();
+    observe_key_reads(keep_error_row);
+    testing::internal::CaptureStderr();
+    int status = exit_status_of([] { report_failure("   Bad QORPRSPS.TXT file!", "line 3"); });
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, exit_error);
+    EXPECT_EQ(error_row, "│   Bad QORPRSPS.TXT file!    │");
+    EXPECT_EQ(errors, "Bad QORPRSPS.TXT file! (line 3)\n");
     EXPECT_EQ(get_cursor_shape(), CursorShape::underline);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/exit_status.h"
 #include "platform/files.h"
+#include "program/program.h"
 #include "support/exit_capture.h"
 #include "support/scratch_directory.h"
 #include "support/screen_text.h"
@@ -86,8 +87,7 @@ TEST(FormatAnswerLine, AgreesWithPrintfOnRandomEntries) {
 
 void add_entry(const char* name, int question, const char* text, std::int64_t total,
                std::int64_t male, std::int64_t paid) {
-    force_new_answers = true;
-    AnswerTally* entry = find_or_add_answer(find_or_add_questionnaire(name), question - 1, text);
+    AnswerTally* entry = add_pattern_entry(find_or_add_questionnaire(name), question - 1, text);
     entry->total = total;
     entry->male = male;
     entry->paid = paid;
@@ -104,6 +104,7 @@ struct ReportWriterTest : ::testing::Test {
     ReportWriterTest() {
         platform::LocalTime time{2026, 12, 15, 14, 7, 59};
         platform::set_fixed_time(&time);
+        install_program_hooks(); // failures end in the program's error window
     }
     ~ReportWriterTest() override {
         platform::set_fixed_time(nullptr);

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "engine/backward_file.h"
+#include "engine/engine_reports.h"
 #include "engine/line_buffer.h"
 #include "engine/response_line_scanner.h"
 #include "engine/response_rules.h"
 #include "engine/tally.h"
 #include "platform/exit_status.h"
 #include "platform/screen.h"
+#include "program/program.h"
 #include "screens/status_windows.h"
 #include "support/batch_block_size.h"
 #include "support/exit_capture.h"
@@ -234,7 +236,6 @@ TEST(ReadResponses, OnlyTheLatestBlockOfEachUserCounts) {
     EXPECT_EQ(entries_of("PETS    ", 1), (Entries{{"dog", {1, 1, 0}}}));
     EXPECT_STREQ(tally_list.head->name, "FOOD    ");
     EXPECT_STREQ(tally_list.head->next->name, "PETS    ");
-    EXPECT_FALSE(force_new_answers);
 }
 
 TEST(ReadResponses, LineShapesThatStillCount) {
@@ -266,12 +267,12 @@ TEST(ReadResponses, ProgressActsOnControlCharacters) {
     for (int i = 0; i < 500; ++i) bytes += response("PLAIN", 1, "U2", "M P", "yes");
     write_file("qorprsps.txt", bytes);
     int bells = platform::bells_rung();
+    install_program_hooks();
     int shown = progress_visible() ? 1 : 0; // not without a terminal
     read_responses();
     EXPECT_EQ(platform::bells_rung(), bells + shown);
-    progress_shown_anyway = true;
+    install_engine_reports({show_progress, engine_reports().failure});
     read_responses();
-    progress_shown_anyway = false;
     EXPECT_EQ(platform::bells_rung(), bells + shown + 1);
 }
 
@@ -286,10 +287,10 @@ TEST(ReadResponses, BadLinesAndMissingFilesEndInTheErrorWindow) {
     };
     for (const std::string& bytes : bad) {
         write_file("qorprsps.txt", bytes);
-        EXPECT_EQ(exit_status_of(read_responses), exit_error) << bytes;
+        EXPECT_EQ(exit_status_of([] { read_responses(); }), exit_error) << bytes;
     }
     std::remove("qorprsps.txt");
-    EXPECT_EQ(exit_status_of(read_responses), exit_error);
+    EXPECT_EQ(exit_status_of([] { read_responses(); }), exit_error);
 }
 
 } // namespace

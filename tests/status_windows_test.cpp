@@ -9,11 +9,8 @@
 #include "console/screen_output.h"
 #include "console/text_output.h"
 #include "console/video.h"
-#include "platform/exit_status.h"
 #include "platform/screen.h"
-#include "support/exit_capture.h"
 #include "support/screen_text.h"
-#include "widgets/keyboard.h"
 
 namespace {
 
@@ -96,22 +93,6 @@ TEST(StatusWindows, ProgressTextsLeaveTheScreenAsPrintingThemWould) {
         EXPECT_TRUE(ScreenState::now().same_as(printed)) << c.text;
     }
     console = ConsoleState{};
-}
-
-std::string error_row;
-void keep_error_row() {
-    error_row = screen_text_columns(10, 24, 31);
-}
-
-TEST(StatusWindows, TheErrorWindowShowsTheMessageAndEndsWithStatus1) {
-    observe_key_reads(keep_error_row);
-    testing::internal::CaptureStderr();
-    int status = exit_status_of([] { show_error_and_exit("   Bad QORPRSPS.TXT file!"); });
-    std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status, exit_error);
-    EXPECT_EQ(error_row, "│   Bad QORPRSPS.TXT file!    │");
-    EXPECT_EQ(errors, "Bad QORPRSPS.TXT file!\n");
-    EXPECT_EQ(get_cursor_shape(), CursorShape::underline);
 }
 
 } // namespace

@@ -84,9 +84,7 @@ TEST(Tally, AQuestionnaireCostsItsNameUserAndAnswersNotTwentyQuestions) {
 
 TEST(Tally, TemplatePatternsComeFirstAndTheEarlierPatternWins) {
     QuestionnaireTally* tally = find_or_add_questionnaire("FAVFOOD ");
-    force_new_answers = true;
-    for (const char* pattern : {"y*", "n*", "*", "y*"}) find_or_add_answer(tally, 2, pattern);
-    force_new_answers = false;
+    for (const char* pattern : {"y*", "n*", "*", "y*"}) add_pattern_entry(tally, 2, pattern);
     EXPECT_EQ(texts_of(tally, 2), (std::vector<std::string>{"y*", "n*", "*", "y*"}));
     AnswerTally* yes = tally->answer_head[2];
     EXPECT_EQ(find_or_add_answer(tally, 2, "Yes"), yes);
@@ -135,9 +133,7 @@ TEST(Tally, AnswersWithinALineEndAtTheirLength) {
 // nothing more for it: its memory grows with the different answers only.
 TEST(Tally, RepeatedAnswersAddNothing) {
     QuestionnaireTally* tally = find_or_add_questionnaire("REPEAT  ");
-    force_new_answers = true;
-    for (const char* pattern : {"y*", "n*", "1", "*pizza*"}) find_or_add_answer(tally, 0, pattern);
-    force_new_answers = false;
+    for (const char* pattern : {"y*", "n*", "1", "*pizza*"}) add_pattern_entry(tally, 0, pattern);
     const char* answers[] = {"yes", "No", "1", "Pizza please", "maybe", "Yes", "later"};
     for (const char* answer : answers) find_or_add_answer(tally, 0, answer);
     const std::size_t entries = texts_of(tally, 0).size();
@@ -188,11 +184,9 @@ TEST(Tally, IndexedLookupAgreesWithTheListWalk) {
     };
     QuestionnaireTally* tally = find_or_add_questionnaire("RANDOM  ");
     for (int question = 0; question < 20; ++question) {
-        force_new_answers = true;
         int patterns = static_cast<int>(random() % 6);
         for (int i = 0; i < patterns; ++i)
-            find_or_add_answer(tally, question, random_text(true).c_str());
-        force_new_answers = false;
+            add_pattern_entry(tally, question, random_text(true).c_str());
         asked.clear();
         for (int i = 0; i < 400; ++i) {
             std::string answer = random_answer();
@@ -329,7 +323,6 @@ TEST(Tally, AnchoredPatternsKeepTheFirstMatch) {
     };
     QuestionnaireTally* tally = find_or_add_questionnaire("ANCHORS ");
     for (int question = 0; question < 4; ++question) {
-        force_new_answers = true;
         for (int i = 0; i < 40 * question; ++i) {
             // A pattern of '*' and '@' only, with a '*', would match every longer
             // answer first and leave the patterns after it out of the index.
@@ -337,9 +330,8 @@ TEST(Tally, AnchoredPatternsKeepTheFirstMatch) {
             if (pattern.find('*') != std::string::npos &&
                 pattern.find_first_not_of("*@") == std::string::npos)
                 pattern += 'c';
-            find_or_add_answer(tally, question, pattern.c_str());
+            add_pattern_entry(tally, question, pattern.c_str());
         }
-        force_new_answers = false;
         for (int i = 0; i < 3000; ++i) {
             std::string answer = random_text(question == 3 ? 20 : 10);
             AnswerTally* expected = walk_for_answer(tally, question, answer.c_str());

@@ -19,7 +19,7 @@
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
-#include "program/program.h"
+#include "screens/main_menu.h"
 #include "support/exit_capture.h"
 #include "support/screen_text.h"
 #include "widgets/keyboard.h"

@@ -75,10 +75,8 @@ AnswerTally* first_match_by_walk(QuestionnaireTally* tally, const std::string& a
 void compare_lookup(const std::vector<std::string>& texts) {
     QuestionnaireTally* tally = find_or_add_questionnaire("FUZZ");
     std::size_t i = 0;
-    force_new_answers = true;
     for (; i < texts.size() && !texts[i].empty(); ++i)
-        find_or_add_answer(tally, 0, texts[i].c_str());
-    force_new_answers = false;
+        add_pattern_entry(tally, 0, texts[i].c_str());
     for (; i < texts.size(); ++i) {
         AnswerTally* expected = first_match_by_walk(tally, texts[i]);
         if (find_answer(tally, 0, texts[i].c_str()) != expected)

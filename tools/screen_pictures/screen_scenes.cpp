@@ -2,6 +2,7 @@
 
 #include "console/video.h"
 #include "engine/catalogue.h"
+#include "engine/engine_reports.h"
 #include "engine/response_reader.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -22,7 +23,7 @@ namespace {
 // The moment of the "Reading Data" window when the last line has been read: what
 // a report run on a terminal draws before "Generating Report" covers it.
 void read_the_board() {
-    progress_shown_anyway = true;
+    install_engine_reports({show_progress, engine_reports().failure});
     show_reading_window();
     load_template_tallies();
     read_responses();
