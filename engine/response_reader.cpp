@@ -73,20 +73,16 @@ void count_answer(const char* line, std::size_t length, FieldsInLine& fields, co
     note_answer_counted(tally, fields);
 }
 
-// Checks and counts a line that does not repeat the last user's line.
-[[gnu::noinline]] void count_other_line(const char* line, std::size_t length) {
-    FieldsInLine fields;
-    const char* rest;
-    if (scan_four_fields(line, line + length, fields, rest) != 4 || fields.number < 1 ||
-        fields.number > 20) {
-        finish_counting();
-        const auto line = static_cast<long long>(line_number_at(responses_descriptor, line_end));
-        report_failure("   Bad QORPRSPS.TXT file!", spr("line %lld", line));
-    }
-    // The line is sound with four fields or five: an already counted user's
-    // line is passed over without looking for the fifth.
-    QuestionnaireTally* tally = questionnaire_to_count(line, fields, rest);
-    if (tally != nullptr) count_answer(line, length, fields, rest, tally);
+// Scans the four fields of a line that does not repeat the last user's line; a
+// line without them, or with a question number outside 1 to 20, fails the run.
+[[gnu::noinline]] void scan_other_line(const char* line, std::size_t length, FieldsInLine& fields,
+                                       const char*& rest) {
+    if (scan_four_fields(line, line + length, fields, rest) == 4 && fields.number >= 1 &&
+        fields.number <= 20)
+        return;
+    finish_counting();
+    const auto number = static_cast<long long>(line_number_at(responses_descriptor, line_end));
+    report_failure("   Bad QORPRSPS.TXT file!", spr("line %lld", number));
 }
 
 // The line holds no NUL or CR and its tabs are expanded; length is at most 254.
@@ -96,13 +92,13 @@ void count_response_line(const char* line, std::size_t length) {
     if (progress != nullptr) progress(line, length < 11 ? length : 11);
     FieldsInLine fields;
     const char* rest;
-    if (repeats_last_user(line, length, fields, rest) && fields.number >= 1 &&
-        fields.number <= 20) {
-        if (!last_user_counted())
-            count_answer(line, length, fields, rest, last_user_questionnaire());
-        return;
-    }
-    count_other_line(line, length);
+    const bool repeat =
+        repeats_last_user(line, length, fields, rest) && fields.number >= 1 && fields.number <= 20;
+    if (!repeat) scan_other_line(line, length, fields, rest);
+    // The line is sound with four fields or five: an already counted user's line
+    // is passed over without looking for the fifth.
+    if (QuestionnaireTally* tally = questionnaire_to_count(line, fields, rest, repeat))
+        count_answer(line, length, fields, rest, tally);
 }
 
 // True when the bytes are the line as it is to be parsed: no NUL, CR or tab.

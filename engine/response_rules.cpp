@@ -110,21 +110,14 @@ bool repeats_last_user(const char* line, std::size_t length, FieldsInLine& field
     return true;
 }
 
-bool last_user_counted() {
-    return last_user.counted;
-}
-
-QuestionnaireTally* last_user_questionnaire() {
-    return last_user.tally;
-}
-
 QuestionnaireTally* questionnaire_to_count(const char* line, const FieldsInLine& fields,
-                                           const char* rest) {
-    if (same_as_last_user(line, fields)) return last_user.counted ? nullptr : last_user.tally;
-    QuestionnaireTally* tally = questionnaire_of(line);
-    bool counted = user_seen(tally, fields.user_id, fields.user_id_length);
-    remember_user(line, fields, rest, tally, counted);
-    return counted ? nullptr : tally;
+                                           const char* rest, bool repeats_last) {
+    if (!repeats_last && !same_as_last_user(line, fields)) {
+        QuestionnaireTally* tally = questionnaire_of(line);
+        remember_user(line, fields, rest, tally,
+                      user_seen(tally, fields.user_id, fields.user_id_length));
+    }
+    return last_user.counted ? nullptr : last_user.tally;
 }
 
 void note_answer_counted(QuestionnaireTally* tally, const FieldsInLine& fields) {

@@ -32,16 +32,13 @@ void forget_last_user();
 bool repeats_last_user(const char* line, std::size_t length, FieldsInLine& fields,
                        const char*& rest);
 
-// Whether the last user is already counted in the last line's questionnaire,
-// and that questionnaire: where a line repeating the last user's counts.
-bool last_user_counted();
-QuestionnaireTally* last_user_questionnaire();
-
 // The questionnaire that the answer of a sound line (four fields found, rest
 // just past the fourth) counts in, or null when its user is already counted
-// there and the line is passed over. The line's user becomes the last user.
+// there and the line is passed over: the one decision of who is counted, for
+// every line. A line that repeats_last_user found is the last user's and costs
+// nothing more; any other line's user is looked up and becomes the last user.
 QuestionnaireTally* questionnaire_to_count(const char* line, const FieldsInLine& fields,
-                                           const char* rest);
+                                           const char* rest, bool repeats_last);
 
 // After a line's answer is counted: the rule of question 1, on the user and on
 // the last user's cache.
