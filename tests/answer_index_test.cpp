@@ -1,12 +1,14 @@
-// The pattern part of the answer index: entries that can never be the first
-// match are left out, and every answer still lands where the plain walk of the
-// list puts it.
+// The answer index: every answer lands where the plain walk of the list puts
+// it, new answers are tried against few patterns, and entries that can never be
+// the first match are left out.
 #include "engine/answer_index.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/tally.h"
 #include "engine/wildcard.h"
@@ -75,6 +77,144 @@ TEST(AnswerIndex, LeftOutCopiesKeepTheFirstMatch) {
         AnswerTally* counted = find_or_add_answer(tally, 0, answer.c_str());
         ASSERT_EQ(counted, expected != nullptr ? expected : tally->answer_tail[0]) << answer;
     }
+}
+
+// Random patterns and answers over a small alphabet, so that literal entries,
+// patterns and answers meet often: every answer must land where the plain walk
+// of the list puts it. Some texts are long (past one 8-byte word, and past the
+// longest line), and answers come back with their letter case changed.
+TEST(AnswerIndex, IndexedLookupAgreesWithTheListWalk) {
+    std::mt19937 random(20260101);
+    const std::string alphabet = "aAzZ[{*@ "; // letters at both ends, and their neighbours
+    auto random_length = [&] {
+        switch (random() % 32) {
+        case 0:
+            return static_cast<int>(random() % 60 + 250);
+        case 1:
+        case 2:
+        case 3:
+            return static_cast<int>(random() % 30 + 11);
+        default:
+            return static_cast<int>(random() % 5 + (random() % 4 == 0 ? 6 : 0));
+        }
+    };
+    auto random_text = [&](bool pattern) {
+        std::string text;
+        int length = random_length();
+        for (int i = 0; i < length; ++i) {
+            char c = alphabet[random() % (pattern ? alphabet.size() : 6)];
+            if (!pattern && random() % 10 == 0) c = "*@"[random() % 2];
+            text += c;
+        }
+        return text;
+    };
+    std::vector<std::string> asked;
+    auto random_answer = [&] {
+        if (asked.empty() || random() % 3 != 0) return asked.emplace_back(random_text(false));
+        std::string again = asked[random() % asked.size()];
+        for (char& c : again)
+            if (random() % 2 == 0 && std::isalpha(static_cast<unsigned char>(c))) c ^= 0x20;
+        return again;
+    };
+    QuestionnaireTally* tally = find_or_add_questionnaire("RANDOM  ");
+    for (int question = 0; question < 20; ++question) {
+        int patterns = static_cast<int>(random() % 6);
+        for (int i = 0; i < patterns; ++i)
+            add_pattern_entry(tally, question, random_text(true).c_str());
+        asked.clear();
+        for (int i = 0; i < 400; ++i) {
+            std::string answer = random_answer();
+            AnswerTally* expected = walk_for_answer(tally, question, answer.c_str());
+            ASSERT_EQ(find_answer(tally, question, answer.c_str()), expected)
+                << "question " << question << " answer '" << answer << "'";
+            // Exactly the answer's bytes, with nothing readable after them.
+            std::vector<char> bytes(answer.begin(), answer.end());
+            const char* text = bytes.empty() ? "" : bytes.data();
+            AnswerTally* counted = find_or_add_answer(tally, question, text, bytes.size());
+            ASSERT_EQ(counted, expected != nullptr ? expected : tally->answer_tail[question]);
+        }
+        // The array of the question's entries is its list.
+        const AnswerIndex& index = tally->answer_index[question];
+        std::vector<AnswerTally*> listed;
+        for (AnswerTally* entry = tally->answer_head[question]; entry; entry = entry->next)
+            listed.push_back(entry);
+        EXPECT_EQ(std::vector<AnswerTally*>(index.entries, index.entries + index.entry_count),
+                  listed);
+    }
+}
+
+// The i-th of the patterns "*q@r@s@t*" with four letters, scrambled.
+std::string gapped_pattern(unsigned i) {
+    unsigned n = i * 7919 % (26 * 26 * 26 * 26);
+    std::string text = "*q@r@s@t*";
+    for (int k = 0; k < 4; ++k, n /= 26) text[1 + 2 * k] = static_cast<char>('a' + n % 26);
+    return text;
+}
+
+std::string random_word(std::mt19937& random, int length) {
+    std::string text;
+    for (int k = 0; k < length; ++k) text += static_cast<char>('a' + random() % 26);
+    return text;
+}
+
+// Answers that are patterns, each a new entry that later answers must be
+// matched against: a new answer is tried against a handful of them, not all.
+TEST(AnswerIndex, NewAnswersAreTriedAgainstFewPatterns) {
+    std::mt19937 random(12);
+    QuestionnaireTally* tally = find_or_add_questionnaire("PATTERNS");
+    constexpr unsigned patterns = 20000;
+    for (unsigned i = 0; i < patterns; ++i) {
+        std::string answer = gapped_pattern(i);
+        tally_answer(tally, 0, answer.data(), answer.size(), true, false);
+        // Ordinary answers among many patterns.
+        std::string word = random_word(random, 9);
+        tally_answer(tally, 1, word.data(), word.size(), true, false);
+        if (i % 20 == 0) tally_answer(tally, 1, answer.data(), answer.size(), true, false);
+    }
+    const AnswerIndex& only_patterns = tally->answer_index[0];
+    EXPECT_EQ(only_patterns.pattern_count, patterns);
+    EXPECT_LT(only_patterns.tries, 4 * only_patterns.lookups);
+    const AnswerIndex& mixed = tally->answer_index[1];
+    EXPECT_EQ(mixed.pattern_count, patterns / 20);
+    EXPECT_LT(mixed.tries, mixed.lookups);
+}
+
+// Many patterns over a small alphabet, with their plain characters at the ends,
+// in the middle, next to '@' and '*', or none at all: every answer lands where
+// the plain walk of the list puts it, whatever anchor its patterns went under,
+// before and after a question has too many patterns to try each in turn.
+TEST(AnswerIndex, AnchoredPatternsKeepTheFirstMatch) {
+    std::mt19937 random(7);
+    const std::string alphabet = "abAB@c";
+    auto random_text = [&](int longest) {
+        std::string text;
+        int length = static_cast<int>(random() % (longest + 1));
+        for (int i = 0; i < length; ++i)
+            text += random() % 12 == 0 ? '*' : alphabet[random() % alphabet.size()];
+        return text;
+    };
+    QuestionnaireTally* tally = find_or_add_questionnaire("ANCHORS ");
+    for (int question = 0; question < 4; ++question) {
+        for (int i = 0; i < 40 * question; ++i) {
+            // A pattern of '*' and '@' only, with a '*', would match every longer
+            // answer first and leave the patterns after it out of the index.
+            std::string pattern = random_text(8);
+            if (pattern.find('*') != std::string::npos &&
+                pattern.find_first_not_of("*@") == std::string::npos)
+                pattern += 'c';
+            add_pattern_entry(tally, question, pattern.c_str());
+        }
+        for (int i = 0; i < 3000; ++i) {
+            std::string answer = random_text(question == 3 ? 20 : 10);
+            AnswerTally* expected = walk_for_answer(tally, question, answer.c_str());
+            AnswerTally* counted = find_or_add_answer(tally, question, answer.c_str());
+            ASSERT_EQ(counted, expected != nullptr ? expected : tally->answer_tail[question])
+                << "question " << question << " answer '" << answer << "'";
+        }
+        EXPECT_GT(tally->answer_index[question].pattern_count, 10u) << question;
+    }
+    // Past the few that are tried in turn: filed under anchors.
+    EXPECT_NE(tally->answer_index[3].anchor_filter, nullptr);
 }
 
 } // namespace

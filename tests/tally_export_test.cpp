@@ -83,11 +83,23 @@ TEST(TallyExport, CsvDefusesCellsThatLookLikeFormulas) {
     EXPECT_EQ(csv_row(csv_raw_pieces, tally), "-NAME,2,=1+1,pattern,x" + tail);
 }
 
+// How often the text occurs in the page.
+std::size_t occurrences(const std::string& page, const std::string& text) {
+    std::size_t count = 0;
+    for (std::size_t at = page.find(text); at != std::string::npos; at = page.find(text, at + 1))
+        ++count;
+    return count;
+}
+
 TEST(TallyExport, HtmlEscapesEveryTextAndHasOneChartPerQuestion) {
     std::string page = document(html_pieces, one_entry("<script>alert('x')</script>&"));
     EXPECT_EQ(page.find("<script"), std::string::npos);
     EXPECT_NE(page.find("&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;&amp;"), std::string::npos);
-    EXPECT_EQ(page.find("<svg"), page.rfind("<svg"));
+    EXPECT_EQ(occurrences(page, "<svg"), 1u);
+    std::vector<ExportQuestionnaire> two = one_entry("x");
+    two[0].questions.push_back(two[0].questions[0]);
+    two[0].questions[1].number = 3;
+    EXPECT_EQ(occurrences(document(html_pieces, two), "<svg"), 2u);
     EXPECT_EQ(html_escaped("\"'<>&"), "&quot;&#39;&lt;&gt;&amp;");
     EXPECT_NE(page.find("<title>Poll and questionnaire results: board, 16-DEC-26 23:30</title>"),
               std::string::npos);

@@ -1,0 +1,29 @@
+#include "engine/tally_storage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "engine/tally.h"
+
+namespace {
+
+// A damaged responses file may name a new questionnaire on every line: each
+// costs its record, its one user and its one answer, not storage for all 20
+// questions (that was over 4 KB each).
+TEST(TallyStorage, AQuestionnaireCostsItsNameUserAndAnswersNotTwentyQuestions) {
+    constexpr int count = 2000;
+    std::size_t before = storage_given();
+    for (int i = 0; i < count; ++i) {
+        char name[9];
+        std::snprintf(name, sizeof name, "Q%07d", i);
+        QuestionnaireTally* tally = find_or_add_questionnaire(name);
+        add_seen_user(tally, "u");
+        tally_answer(tally, 0, "", 0, true, false);
+    }
+    EXPECT_LT((storage_given() - before) / count, 1200u);
+    EXPECT_EQ(find_questionnaire("Q0000007")->answer_index[0].entry_count, 1u);
+    EXPECT_EQ(find_questionnaire("Q0000007")->answer_index[1].entry_count, 0u);
+}
+
+} // namespace
