@@ -23,6 +23,20 @@ namespace {
 constexpr std::int64_t int64_max = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t int64_min = std::numeric_limits<std::int64_t>::min();
 
+TEST(PercentText, RoundsWithinTheColumnTotalWithoutWrapping) {
+    struct Case {
+        std::int64_t count, total;
+        const char* text;
+    } cases[] = {
+        {0, 0, " 0%"},     {3, 3, "100"},         {1, 3, "33%"},       {2, 3, "67%"},
+        {1, 8, "13%"},     {5, 100, " 5%"},       {994, 1000, "99%"},  {995, 1000, "100"},
+        {400, 800, "50%"}, {70000, 70000, "100"}, {1, 1000000, " 0%"}, {3, 2, "***"},
+        {-1, 2, "***"},    {-1, 100, " 0%"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(percent_text(c.count, c.total), c.text) << c.count << " of " << c.total;
+}
+
 TEST(RoundedPercent, RoundsWithinTheColumnTotalWithoutWrapping) {
     struct Case {
         std::int64_t count, total;
