@@ -4,8 +4,8 @@
 // directory, in byte order of the names, that equals the name with ASCII letters
 // folded. A name that matches no entry keeps the spelling it was given.
 //
-// Every read and write of the program's data files passes through here, so that
-// tests can make any of them fail the way a disk or a shrinking file does.
+// The responses file is read here and replaced files are written here, so that
+// tests can make those reads and writes fail as a disk or a shrinking file does.
 #pragma once
 
 #include <cstddef>
