@@ -2,7 +2,8 @@
 # The tests that run more than one thread, built with clang under ThreadSanitizer
 # in build-tsan beside the other build directories: the hand-off queue, the block
 # prefetch, the answer counter, the responses reader on files of several blocks,
-# the batch path against its reference in tiny blocks, and the real binary on a
+# the batch path against its reference in tiny blocks, reads failing under both
+# threads, and the real binary on a
 # generated board of several blocks, whose totals the board's generator checks.
 set -euo pipefail
 
@@ -22,7 +23,7 @@ cmake --build "$build" --target unit_tests qorplrpt run_bench make_board
 # Any report fails the run.
 export TSAN_OPTIONS=halt_on_error=1:abort_on_error=1:second_deadlock_stack=1
 ctest --test-dir "$build" --output-on-failure -j2 \
-    -R '^(HandoffQueue|BlockPrefetch|AnswerCounter|ReadLineBackwards|ReadResponses|BatchReference)[.]'
+    -R '^(HandoffQueue|BlockPrefetch|AnswerCounter|ReadLineBackwards|ReadResponses|BatchReference)[.]|^FaultsTest[.]ResponseReads'
 # A 3 MB board: the prefetch and the counting thread both run.
 "$build/bench/run_bench" --check --sizes 3 --timeout 300 --qorplrpt "$build/qorplrpt" \
     --make-board "$build/bench/make_board" --data "$build/bench/data"

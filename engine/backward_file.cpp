@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 #include "engine/block_scan.h"
 #include "engine/engine_reports.h"
@@ -42,7 +41,7 @@ std::int64_t block_size_in_use = backward_block_size;
 
 void read_exactly(const BackwardFile& file, char* destination, std::int64_t size,
                   std::int64_t offset) {
-    if (!read_file_bytes(file.descriptor, destination, size, offset)) bad_file(file);
+    if (!platform::read_file_at(file.descriptor, destination, size, offset)) bad_file(file);
 }
 
 void load_block_ending_at(BackwardFile& file, std::int64_t end) {
@@ -134,7 +133,7 @@ BackwardFile open_backwards(const char* name, void (*before_failure)()) {
     file.descriptor = fileno(stream);
     file.name = name;
     file.before_failure = before_failure;
-    off_t size = lseek(file.descriptor, 0, SEEK_END);
+    std::int64_t size = platform::file_end(file.descriptor);
     if (size < 0) bad_file(file);
     const std::int64_t block_size = batch_block_size();
     if (!allocate_block(file.block, block_size, size > block_size)) report_out_of_memory();

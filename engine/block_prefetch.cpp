@@ -1,11 +1,27 @@
+// Blocks of the responses file read ahead of the reader, on a thread of their
+// own. A large board is read from its end in blocks of 1 MiB; while the main
+// thread parses one block, this thread reads the next (the one before it in the
+// file) and lists its line feeds (block_scan), so that copying from the system
+// and scanning overlap the parsing instead of adding to it.
+//
+// Shaped as two hand-off queues of fixed depth between the threads: spare holds
+// the empty buffers the thread may fill, waiting the blocks filled and not yet
+// taken, in file order. Buffers only move between the queues and the reader's
+// block, by exchange, so no block is copied and no buffer is allocated after
+// the start; three buffers in all (prefetch_depth and the one being parsed).
+// The reader takes blocks strictly in sequence: asking for any other block
+// (a line that runs past the block's start reads its rest directly) is refused
+// with not_ahead and leaves the queues as they are. A read that fails or meets
+// the end of the file early ends the sequence: the failure is handed over in
+// its place, and the thread stops. Reads go through platform/files, so tests
+// can make them fail.
 #include "engine/block_prefetch.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <new>
-#include <unistd.h>
 
+#include "platform/files.h"
 #include "platform/handoff_queue.h"
 #include "platform/memory.h"
 #include "platform/threads.h"
@@ -43,7 +59,7 @@ bool read_next(BlockPrefetch& p) {
     if (!platform::take(p.spare, done.block)) return false;
     std::int64_t end = p.next_read_end;
     std::int64_t start = std::max<std::int64_t>(end - p.block_size, 0);
-    bool read = read_file_bytes(p.descriptor, done.block.data, end - start, start);
+    bool read = platform::read_file_at(p.descriptor, done.block.data, end - start, start);
     done.block.start = start;
     done.block.length = end - start;
     if (read) p.scan(done.block);
@@ -66,18 +82,6 @@ void release(BlockPrefetch* p) {
 }
 
 } // namespace
-
-bool read_file_bytes(int descriptor, char* destination, std::int64_t size, std::int64_t offset) {
-    while (size > 0) {
-        ssize_t got = pread(descriptor, destination, static_cast<std::size_t>(size), offset);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        destination += got;
-        offset += got;
-        size -= got;
-    }
-    return true;
-}
 
 bool allocate_block(FileBlock& block, std::int64_t block_size, bool large_file) {
     block = FileBlock{};

@@ -18,10 +18,6 @@ struct FileBlock {
     std::int64_t huge_room;       // the size data was asked for in huge pages, or 0
 };
 
-// Reads size bytes of the file at offset, retrying interrupted and short reads;
-// false when reading fails or meets the end of the file first.
-bool read_file_bytes(int descriptor, char* destination, std::int64_t size, std::int64_t offset);
-
 // The rooms of a block: false when there is not enough memory. Rooms for a
 // large file take whole huge pages (see platform/memory.h).
 bool allocate_block(FileBlock& block, std::int64_t block_size, bool large_file);

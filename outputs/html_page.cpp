@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <numeric>
 
+#include "outputs/report_writer.h"
+#include "support/html_text.h"
+
 namespace {
 
 // Scripts, frames, fonts and images from anywhere are refused; only the inline
@@ -40,8 +43,8 @@ std::string number(std::int64_t value) {
     return std::to_string(value);
 }
 
-std::string percent_text(std::int64_t count, std::int64_t total) {
-    int percent = export_percent(count, total);
+// A percentage as the report rounds it: "42%", or "***" outside 0 to 100.
+std::string percent_text(int percent) {
     return percent < 0 ? "***" : number(percent) + "%";
 }
 
@@ -76,7 +79,7 @@ std::vector<std::size_t> by_count(const ExportQuestion& question) {
 // One bar: its label (the full text in the tooltip) above, the bar, then the
 // count and percentage.
 void append_bar(std::string& out, int y, const std::string& full_text, std::int64_t count,
-                std::int64_t most, std::int64_t total, bool others) {
+                int percent, std::int64_t most, bool others) {
     std::int64_t width = count * bar_share * 100 / most; // hundredths of a per cent
     std::string x = number(width / 100) + "." + number(width % 100 / 10) + "%";
     out += others ? "<g class=\"others\"><title>" : "<g><title>";
@@ -86,7 +89,7 @@ void append_bar(std::string& out, int y, const std::string& full_text, std::int6
     out += "<rect x=\"0\" y=\"" + number(y + 18) + "\" width=\"" + (width == 0 ? "1" : x) +
            "\" height=\"14\"/>";
     out += "<text x=\"" + x + "\" dx=\"6\" y=\"" + number(y + 30) + "\">" + number(count) + " (" +
-           html_escaped(percent_text(count, total)) + ")</text></g>\n";
+           percent_text(percent) + ")</text></g>\n";
 }
 
 // The most counted entries, one bar each, and the rest in one "others" bar.
@@ -107,21 +110,21 @@ void append_chart(std::string& out, const ExportQuestion& question,
     for (std::size_t i = 0; i < bars; ++i) {
         const ExportEntry& entry = question.entries[order[i]];
         append_bar(out, static_cast<int>(i) * row_height, shown_text(entry),
-                   entry.counts[overall_column], most, total, false);
+                   entry.counts[overall_column], entry.percents[overall_column], most, false);
     }
     if (others > 0)
         append_bar(out, static_cast<int>(bars) * row_height,
                    others == 1 ? "1 other answer"
                                : "All " + number(static_cast<std::int64_t>(others)) + " others",
-                   others_count, most, total, true);
+                   others_count, rounded_percent(others_count, total), most, true);
     out += "</svg>\n";
 }
 
-void append_cells(std::string& out, const std::int64_t* counts, const std::int64_t* totals) {
+// The counts, each with its percentage when there are percentages.
+void append_cells(std::string& out, const std::int64_t* counts, const int* percents) {
     for (int column = 0; column < export_columns; ++column) {
         out += "<td>" + number(counts[column]);
-        if (totals != nullptr)
-            out += " (" + html_escaped(percent_text(counts[column], totals[column])) + ")";
+        if (percents != nullptr) out += " (" + percent_text(percents[column]) + ")";
         out += "</td>";
     }
 }
@@ -139,7 +142,7 @@ void append_table(DocumentOut& out, const ExportQuestion& question,
         const ExportEntry& entry = question.entries[index];
         out.text += entry.pattern ? "<tr><td class=\"pattern\">" : "<tr><td>";
         out.text += html_escaped(shown_text(entry)) + "</td>";
-        append_cells(out.text, entry.counts, question.totals);
+        append_cells(out.text, entry.counts, entry.percents);
         out.text += "</tr>\n";
         write_when_full(out);
     }
@@ -184,29 +187,3 @@ void page_end(DocumentOut& out, bool empty) {
 
 const DocumentPieces html_pieces = {page_start, questionnaire_start, question_piece,
                                     questionnaire_end, page_end};
-
-std::string html_escaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}

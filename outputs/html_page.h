@@ -13,6 +13,3 @@
 #include "outputs/tally_export.h"
 
 extern const DocumentPieces html_pieces;
-
-// The text with &, <, >, " and ' as character references.
-std::string html_escaped(const std::string& text);

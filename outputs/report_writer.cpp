@@ -1,8 +1,23 @@
+// The report "QORPLRPT.TXT", written in one pass over the tally model: a page
+// heading for every questionnaire and wherever a question block does not fit on
+// the page, then each block's answer lines and its column totals.
+//
+// A large board gives a report of millions of lines, so the lines are not made
+// with printf: each field is written by hand straight into one output buffer,
+// with printf's layout (a count wider than its field pushes the rest of the line
+// right, as "%4lld" does), and the buffer goes to the file a megabyte at a time.
+// The tests hold the hand-made fields against printf on every width.
+//
+// The buffer's invariant: between two pieces, pending holds pending_size bytes
+// of finished text, line ends already CR LF, and pending_size is below
+// flush_size. Its room is flush_size + 2 * longest_put bytes, so that one piece
+// (a text of fewer than longest_put bytes, which CR LF can make twice as long, or
+// an answer line with its line end) always fits without a check; a piece that
+// takes pending_size to flush_size or over writes the buffer out.
 #include "outputs/report_writer.h"
 #include "engine/tally_storage.h"
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +29,120 @@
 #include "support/spr.h"
 
 namespace {
+
+// The fields of a line, formatted by hand.
+
+char* right_aligned(char* out, const char* text, std::size_t length, std::size_t width) {
+    for (std::size_t i = length; i < width; ++i) *out++ = ' ';
+    std::memcpy(out, text, length);
+    return out + length;
+}
+
+// "00" to "99", for writing two digits at a time.
+struct DigitPairs {
+    char text[200];
+    constexpr DigitPairs() : text() {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+constexpr DigitPairs digit_pairs;
+
+// Writes the value's decimal digits to end just before end; returns the first.
+char* digits_before(char* end, std::uint64_t value) {
+    for (; value >= 100; value /= 100) {
+        end -= 2;
+        std::memcpy(end, digit_pairs.text + 2 * (value % 100), 2);
+    }
+    if (value >= 10) {
+        end -= 2;
+        std::memcpy(end, digit_pairs.text + 2 * value, 2);
+    } else {
+        *--end = static_cast<char>('0' + value);
+    }
+    return end;
+}
+
+// "%*lld": the count right-aligned in width characters, or wider when it needs
+// more.
+char* count_text(char* out, std::int64_t count, std::size_t width) {
+    char digits[24];
+    char* end = digits + sizeof digits;
+    auto magnitude = static_cast<std::uint64_t>(count);
+    char* first = digits_before(end, count < 0 ? 0 - magnitude : magnitude);
+    if (count < 0) *--first = '-';
+    return right_aligned(out, first, static_cast<std::size_t>(end - first), width);
+}
+
+// Each rounded percentage as "(" and its text: "( 0%" to "(99%", "(100", and "(***"
+// for anything outside 0 to 100, each followed by a NUL.
+struct PercentTexts {
+    static constexpr int out_of_range = 101;
+    char text[out_of_range + 1][5];
+    constexpr PercentTexts() : text() {
+        for (int v = 0; v <= out_of_range; ++v) {
+            char* t = text[v];
+            t[0] = '(';
+            t[1] = v == 100 ? '1' : v < 10 ? ' ' : static_cast<char>('0' + v / 10);
+            t[2] = v == 100 ? '0' : static_cast<char>('0' + v % 10);
+            t[3] = v == 100 ? '0' : '%';
+            if (v == out_of_range) t[1] = t[2] = t[3] = '*';
+        }
+    }
+};
+constexpr PercentTexts percent_texts;
+
+// rounded_percent for a count or total so large that count * 100 overflows.
+[[gnu::noinline]] int wide_percent(std::int64_t count, std::int64_t total) {
+    __int128 v = (static_cast<__int128>(count) * 100 + total / 2) / total;
+    return v >= 0 && v <= 100 ? static_cast<int>(v) : -1;
+}
+
+[[gnu::always_inline]] inline int percent_of(std::int64_t count, std::int64_t total) {
+    if (total == 0) total = 1;
+    std::int64_t scaled;
+    if (__builtin_mul_overflow(count, 100, &scaled) ||
+        __builtin_add_overflow(scaled, total / 2, &scaled)) [[unlikely]]
+        return wide_percent(count, total);
+    // scaled is a multiple of 100 plus total / 2, never INT64_MIN over -1.
+    std::int64_t v = scaled / total;
+    return static_cast<std::uint64_t>(v) <= 100 ? static_cast<int>(v) : -1;
+}
+
+const char* parenthesised_percent(std::int64_t count, std::int64_t total) {
+    int percent = percent_of(count, total);
+    return percent_texts.text[percent < 0 ? PercentTexts::out_of_range : percent];
+}
+
+// " %*lld" for a count wider than the field or negative; rare, so kept out of
+// the line of count_field.
+[[gnu::noinline]] char* wide_count(char* out, std::int64_t count, std::size_t width) {
+    *out++ = ' ';
+    return count_text(out, count, width);
+}
+
+// " %*lld(%3s)" with the count's percentage of the column total. Inlined: it is
+// most of the work of a line.
+template <int width>
+[[gnu::always_inline]] inline char* count_field(char* out, std::int64_t count, std::int64_t total) {
+    static_assert(width == 4 || width == 5);
+    constexpr std::int64_t limit = width == 4 ? 10000 : 100000;
+    if (count >= 0 && count < limit) {
+        // Blanks over the whole field, then the digits back from its end.
+        std::memcpy(out, "        ", 8);
+        out += 1 + width;
+        digits_before(out, static_cast<std::uint64_t>(count));
+    } else {
+        out = wide_count(out, count, width);
+    }
+    std::memcpy(out, parenthesised_percent(count, total), 4);
+    out[4] = ')';
+    return out + 5;
+}
+
+// The writer.
 
 constexpr std::int64_t lines_per_page = 52;
 constexpr std::size_t flush_size = 1 << 20;
@@ -57,15 +186,6 @@ void put(const char* text) {
     put(text, std::strlen(text));
 }
 
-__attribute__((format(printf, 1, 2))) void put_format(const char* format, ...) {
-    char text[longest_put];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    put(text);
-}
-
 void page_heading(std::int64_t reserve) {
     ++page_number;
     if (page_number == 1) {
@@ -74,10 +194,12 @@ void page_heading(std::int64_t reserve) {
     } else {
         put("\f");
     }
-    put_format("\nTALLYMORE'S BAZAARS REPORT      %28s   %s %10s\n\n\n\n", report_date, report_time,
-               spr("Page %lld", static_cast<long long>(page_number)));
-    put_format("%79s\n", "Male     Female     Paid      Free     Overall");
-    put_format("%79s\n", "-------   -------   -------   -------    -------");
+    char title[longest_put];
+    std::snprintf(title, sizeof title, "\nTALLYMORE'S BAZAARS REPORT      %28s   %s %10s\n\n\n\n",
+                  report_date, report_time, spr("Page %lld", static_cast<long long>(page_number)));
+    put(title);
+    put("                                 Male     Female     Paid      Free     Overall\n"
+        "                               -------   -------   -------   -------    -------\n");
     lines_left = lines_per_page - reserve;
 }
 
@@ -98,6 +220,29 @@ void answer_line(const char* key, const AnswerTally& entry, const ColumnSums& su
     std::memcpy(out, "\r\n", 2);
     pending_size =
         static_cast<std::size_t>(format_answer_line(out + 2, key, entry, sums) - pending);
+    if (pending_size >= flush_size) flush_pending();
+}
+
+// The rule under the columns and the column totals below it, as printf's
+// "\n%34s %9s %9s %9s %10s" of the dashes and "\n%33lld %9lld %9lld %9lld %10lld\n".
+void column_totals(const ColumnSums& sums) {
+    char line[longest_put];
+    char* out = line;
+    static constexpr char rule[] =
+        "\r\n                              ----      ----      ----      ----      -----\r\n";
+    std::memcpy(out, rule, sizeof rule - 1);
+    out += sizeof rule - 1;
+    out = count_text(out, sums.male, 33);
+    const std::int64_t others[] = {sums.female, sums.paid, sums.free};
+    for (std::int64_t sum : others) {
+        *out++ = ' ';
+        out = count_text(out, sum, 9);
+    }
+    *out++ = ' ';
+    out = count_text(out, sums.overall, 10);
+    std::memcpy(out, "\r\n", 2);
+    std::memcpy(pending + pending_size, line, static_cast<std::size_t>(out + 2 - line));
+    pending_size += static_cast<std::size_t>(out + 2 - line);
     if (pending_size >= flush_size) flush_pending();
 }
 
@@ -125,106 +270,22 @@ void question_block(const QuestionnaireTally& tally, int question) {
         answer_line(key, *index.entries[i], sums);
         key[0] = 0;
     }
-    put_format("\n%34s %9s %9s %9s %10s", "----", "----", "----", "----", "-----");
-    put_format("\n%33lld %9lld %9lld %9lld %10lld\n", static_cast<long long>(sums.male),
-               static_cast<long long>(sums.female), static_cast<long long>(sums.paid),
-               static_cast<long long>(sums.free), static_cast<long long>(sums.overall));
-}
-
-char* right_aligned(char* out, const char* text, std::size_t length, std::size_t width) {
-    for (std::size_t i = length; i < width; ++i) *out++ = ' ';
-    std::memcpy(out, text, length);
-    return out + length;
-}
-
-// "00" to "99", for writing two digits at a time.
-struct DigitPairs {
-    char text[200];
-    constexpr DigitPairs() : text() {
-        for (int i = 0; i < 100; ++i) {
-            text[2 * i] = static_cast<char>('0' + i / 10);
-            text[2 * i + 1] = static_cast<char>('0' + i % 10);
-        }
-    }
-};
-constexpr DigitPairs digit_pairs;
-
-// Writes the value's decimal digits to end just before end; returns the first.
-char* digits_before(char* end, std::uint64_t value) {
-    for (; value >= 100; value /= 100) {
-        end -= 2;
-        std::memcpy(end, digit_pairs.text + 2 * (value % 100), 2);
-    }
-    if (value >= 10) {
-        end -= 2;
-        std::memcpy(end, digit_pairs.text + 2 * value, 2);
-    } else {
-        *--end = static_cast<char>('0' + value);
-    }
-    return end;
-}
-
-// Each rounded percentage as "(" and its text: "( 0%" to "(99%", "(100", and "(***"
-// for anything outside 0 to 100, each followed by a NUL.
-struct PercentTexts {
-    static constexpr int out_of_range = 101;
-    char text[out_of_range + 1][5];
-    constexpr PercentTexts() : text() {
-        for (int v = 0; v <= out_of_range; ++v) {
-            char* t = text[v];
-            t[0] = '(';
-            t[1] = v == 100 ? '1' : v < 10 ? ' ' : static_cast<char>('0' + v / 10);
-            t[2] = v == 100 ? '0' : static_cast<char>('0' + v % 10);
-            t[3] = v == 100 ? '0' : '%';
-            if (v == out_of_range) t[1] = t[2] = t[3] = '*';
-        }
-    }
-};
-constexpr PercentTexts percent_texts;
-
-const char* parenthesised_percent(std::int64_t count, std::int64_t total) {
-    std::int64_t v = (count * 100 + total / 2) / (total == 0 ? 1 : total);
-    return percent_texts.text[v >= 0 && v <= 100 ? v : PercentTexts::out_of_range];
-}
-
-// " %*lld" for a count wider than the field (printf then pushes the rest of the
-// line right) or negative; rare, so kept out of the line of count_field.
-[[gnu::noinline]] char* wide_count(char* out, std::int64_t count, std::size_t width) {
-    char digits[24];
-    char* end = digits + sizeof digits;
-    auto magnitude = static_cast<std::uint64_t>(count);
-    char* first = digits_before(end, count < 0 ? 0 - magnitude : magnitude);
-    if (count < 0) *--first = '-';
-    *out++ = ' ';
-    return right_aligned(out, first, static_cast<std::size_t>(end - first), width);
-}
-
-// " %*lld(%3s)" with the count's percentage of the column total. Inlined: it is
-// most of the work of a line.
-template <int width>
-[[gnu::always_inline]] inline char* count_field(char* out, std::int64_t count, std::int64_t total) {
-    static_assert(width == 4 || width == 5);
-    constexpr std::int64_t limit = width == 4 ? 10000 : 100000;
-    if (count >= 0 && count < limit) {
-        // Blanks over the whole field, then the digits back from its end.
-        std::memcpy(out, "        ", 8);
-        out += 1 + width;
-        digits_before(out, static_cast<std::uint64_t>(count));
-    } else {
-        out = wide_count(out, count, width);
-    }
-    std::memcpy(out, parenthesised_percent(count, total), 4);
-    out[4] = ')';
-    return out + 5;
+    column_totals(sums);
 }
 
 } // namespace
 
 char* format_answer_line(char* out, const char* key, const AnswerTally& entry,
                          const ColumnSums& sums) {
-    out = right_aligned(out, key, std::strlen(key), 11);
-    std::memcpy(out, "   ", 3);
-    out += 3;
+    // Only a block's first line has a key: the others begin with blanks.
+    if (key[0] == 0) {
+        std::memcpy(out, "              ", 14);
+        out += 14;
+    } else {
+        out = right_aligned(out, key, std::strlen(key), 11);
+        std::memcpy(out, "   ", 3);
+        out += 3;
+    }
     // The dots first, from where the text ends (they may run past the 14
     // characters: the counts overwrite them), then the text.
     std::size_t shown = strnlen(entry.text, 14);
@@ -236,6 +297,10 @@ char* format_answer_line(char* out, const char* key, const AnswerTally& entry,
     out = count_field<4>(out, entry.paid, sums.paid);
     out = count_field<4>(out, entry.total - entry.paid, sums.free);
     return count_field<5>(out, entry.total, sums.overall);
+}
+
+int rounded_percent(std::int64_t count, std::int64_t total) {
+    return percent_of(count, total);
 }
 
 const char* percent_text(std::int64_t count, std::int64_t total) {

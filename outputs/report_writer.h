@@ -10,8 +10,14 @@
 // program and any earlier report stays as it was.
 void write_report();
 
-// The count as a rounded percentage of the column total: " 5%", "42%", "100", or
-// "***" outside 0 to 100.
+// The count's share of the column total in per cent, (count * 100 + total / 2) /
+// total computed without overflow for any count and total (a total of 0 counts
+// as 1): 0 to 100, or -1 outside that range, where the report shows "***".
+// The web page and the exports take their percentages from here, so that every
+// output shows the same numbers.
+int rounded_percent(std::int64_t count, std::int64_t total);
+
+// The rounded percentage as the report shows it: " 5%", "42%", "100", or "***".
 const char* percent_text(std::int64_t count, std::int64_t total);
 
 struct ColumnSums {

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -51,7 +50,8 @@ ExportEntry export_entry(const AnswerTally& entry, bool pattern) {
     return {
         utf8_text(entry.text, std::strlen(entry.text)),
         pattern,
-        {entry.male, entry.total - entry.male, entry.paid, entry.total - entry.paid, entry.total}};
+        {entry.male, entry.total - entry.male, entry.paid, entry.total - entry.paid, entry.total},
+        {}};
 }
 
 void append_json_string(std::string& out, const std::string& text) {
@@ -79,12 +79,12 @@ std::string number(std::int64_t value) {
 
 // {"count": n, "percent": p} for each column; a percentage the report shows as
 // "***" is null.
-void append_json_counts(std::string& out, const std::int64_t* counts, const std::int64_t* totals) {
+void append_json_counts(std::string& out, const ExportEntry& entry) {
     for (int column = 0; column < export_columns; ++column) {
-        int percent = export_percent(counts[column], totals[column]);
+        const int percent = entry.percents[column];
         out += column == 0 ? "" : ", ";
         out += '"' + std::string(export_column_names[column]) +
-               "\": {\"count\": " + number(counts[column]) +
+               "\": {\"count\": " + number(entry.counts[column]) +
                ", \"percent\": " + (percent < 0 ? "null" : number(percent)) + "}";
     }
 }
@@ -101,7 +101,7 @@ void append_json_question(DocumentOut& out, const ExportQuestion& question) {
         out.text += "\", \"text\": ";
         append_json_string(out.text, entry.text);
         out.text += ", ";
-        append_json_counts(out.text, entry.counts, question.totals);
+        append_json_counts(out.text, entry);
         out.text += "}";
         write_when_full(out);
     }
@@ -151,7 +151,7 @@ void append_csv_question(DocumentOut& out, const std::string& questionnaire,
         std::vector<std::string> fields = {questionnaire, number(question.number), question.text,
                                            entry.pattern ? "pattern" : "answer", entry.text};
         for (int column = 0; column < export_columns; ++column) {
-            int percent = export_percent(entry.counts[column], question.totals[column]);
+            const int percent = entry.percents[column];
             fields.push_back(number(entry.counts[column]));
             fields.push_back(percent < 0 ? "" : number(percent));
         }
@@ -216,23 +216,27 @@ ExportQuestion export_question(const QuestionnaireTally& tally, int question) {
     for (const AnswerTally* entry = tally.answer_head[question]; entry; entry = entry->next)
         ++count;
     out.entries.reserve(count);
-    for (const AnswerTally* entry = tally.answer_head[question]; entry; entry = entry->next) {
+    for (const AnswerTally* entry = tally.answer_head[question]; entry; entry = entry->next)
         out.entries.push_back(export_entry(*entry, index++ < patterns));
-        for (int column = 0; column < export_columns; ++column)
-            out.totals[column] += out.entries.back().counts[column];
-    }
+    total_question(out);
     return out;
+}
+
+void total_question(ExportQuestion& question) {
+    for (int column = 0; column < export_columns; ++column) {
+        question.totals[column] = 0;
+        for (const ExportEntry& entry : question.entries)
+            question.totals[column] += entry.counts[column];
+    }
+    for (ExportEntry& entry : question.entries)
+        for (int column = 0; column < export_columns; ++column)
+            entry.percents[column] = rounded_percent(entry.counts[column], question.totals[column]);
 }
 
 std::string export_name(const QuestionnaireTally& tally) {
     std::string text = utf8_text(tally.name, strnlen(tally.name, 8));
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
-}
-
-int export_percent(std::int64_t count, std::int64_t total) {
-    const char* text = percent_text(count, total);
-    return text[0] == '*' ? -1 : std::atoi(text);
 }
 
 std::string utf8_text(const char* bytes, std::size_t length) {
@@ -265,16 +269,22 @@ void write_when_full(DocumentOut& out) {
     if (out.file != nullptr && out.text.size() >= piece_size) write_buffered(out);
 }
 
-std::string whole_document(const DocumentPieces& pieces, const DocumentHeading& heading,
-                           const std::vector<ExportQuestionnaire>& tally) {
-    DocumentOut out;
+void write_document(const DocumentPieces& pieces, const DocumentHeading& heading,
+                    DocumentOut& out) {
     pieces.start(out, heading);
-    for (std::size_t i = 0; i < tally.size(); ++i) {
-        pieces.questionnaire_start(out, tally[i].name, i == 0);
-        for (std::size_t q = 0; q < tally[i].questions.size(); ++q)
-            pieces.question(out, tally[i].name, tally[i].questions[q], q == 0);
+    bool empty = true;
+    for (const QuestionnaireTally* tally = tally_list.head; tally && !out.failed;
+         tally = tally->next) {
+        const std::string name = export_name(*tally);
+        pieces.questionnaire_start(out, name, empty);
+        empty = false;
+        bool first = true;
+        for (int question = 0; question < tally_questions && !out.failed; ++question) {
+            if (tally->answer_head[question] == nullptr) continue;
+            pieces.question(out, name, export_question(*tally, question), first);
+            first = false;
+        }
         pieces.questionnaire_end(out);
     }
-    pieces.end(out, tally.empty());
-    return out.text;
+    pieces.end(out, empty);
 }

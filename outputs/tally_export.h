@@ -25,6 +25,9 @@ struct ExportEntry {
     std::string text; // UTF-8
     bool pattern;     // from the template, rather than an answer no entry caught
     std::int64_t counts[export_columns];
+    // Each count's percentage of its column total as the report rounds it, 0 to
+    // 100; -1 where the report shows "***".
+    int percents[export_columns];
 };
 
 struct ExportQuestion {
@@ -32,11 +35,6 @@ struct ExportQuestion {
     std::string text; // UTF-8, colour codes stripped, lines ended by LF; may be empty
     std::vector<ExportEntry> entries;
     std::int64_t totals[export_columns];
-};
-
-struct ExportQuestionnaire {
-    std::string name; // without trailing blanks
-    std::vector<ExportQuestion> questions;
 };
 
 // Notes how many entries each question has after the template file was loaded:
@@ -49,9 +47,8 @@ std::string export_name(const QuestionnaireTally& tally);
 // a text the file cannot give whole is empty, with a line on standard error.
 ExportQuestion export_question(const QuestionnaireTally& tally, int question);
 
-// The percentage that the report shows for the count, 0 to 100; -1 where it
-// shows "***".
-int export_percent(std::int64_t count, std::int64_t total);
+// Sums the question's columns and gives each entry its percentages of them.
+void total_question(ExportQuestion& question);
 
 // Code page 437 bytes as UTF-8: each byte as its screen glyph, but LF stays a
 // line end and CR goes.
@@ -95,6 +92,8 @@ extern const DocumentPieces csv_pieces;
 // The same with every cell's bytes as they are.
 extern const DocumentPieces csv_raw_pieces;
 
-// The whole document of an exported tally, from its pieces.
-std::string whole_document(const DocumentPieces& pieces, const DocumentHeading& heading,
-                           const std::vector<ExportQuestionnaire>& tally);
+// Writes the built model as a document: every questionnaire, in it every question
+// that has entries, made one at a time, so that beside the model only one
+// question's export and 64 KiB of text are in memory. Stops after a failed
+// write; what is left in the buffer is the caller's to write out.
+void write_document(const DocumentPieces& pieces, const DocumentHeading& heading, DocumentOut& out);

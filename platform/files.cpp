@@ -1,11 +1,14 @@
-// Files in the current directory under names that ignore letter case, and files
-// replaced through a temporary file so that a failed write never costs the old one.
+// Files in the current directory under names that ignore letter case, files
+// replaced through a temporary file so that a failed write never costs the old
+// one, and reads at an offset. Tests make reads and writes fail here.
 #include "platform/files.h"
 
 #include "platform/letter_case.h"
 
 #include "platform/program_exit.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -121,6 +124,33 @@ bool injected_failure() {
     }
     --writes_before_failure;
     return false;
+}
+
+// Read faults: the reading thread and the main thread both read, so the count
+// is shared between them. With no fault set a read costs one relaxed load more.
+std::atomic<ReadFault> read_fault{ReadFault::none};
+std::atomic<int> reads_before_fault{-1};
+
+// True when the fault injection makes this read (or seek, for seek_error) fail.
+bool read_fault_due(ReadFault kind) {
+    if (read_fault.load(std::memory_order_relaxed) != kind) return false;
+    int left = reads_before_fault.load();
+    while (left > 0 && !reads_before_fault.compare_exchange_weak(left, left - 1)) {
+    }
+    return left == 0;
+}
+
+// pread, or the fault a test asked for.
+ssize_t read_once(int descriptor, char* destination, std::int64_t size, std::int64_t offset) {
+    if (read_fault.load(std::memory_order_relaxed) != ReadFault::none) {
+        if (read_fault_due(ReadFault::read_error)) {
+            errno = EIO;
+            return -1;
+        }
+        if (read_fault_due(ReadFault::cut)) return 0;
+        if (read_fault_due(ReadFault::short_reads)) size = std::max<std::int64_t>(size / 2, 1);
+    }
+    return ::pread(descriptor, destination, static_cast<std::size_t>(size), offset);
 }
 
 void close_keeping_errno(int fd) {
@@ -353,6 +383,29 @@ std::FILE* open_regular_file(const char* path, const char* mode) {
     return file;
 }
 
+bool read_file_at(int descriptor, char* destination, std::int64_t size, std::int64_t offset) {
+    while (size > 0) {
+        ssize_t got = read_once(descriptor, destination, size, offset);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (got == 0) errno = 0;
+            return false;
+        }
+        destination += got;
+        offset += got;
+        size -= got;
+    }
+    return true;
+}
+
+std::int64_t file_end(int descriptor) {
+    if (read_fault_due(ReadFault::seek_error)) {
+        errno = EIO;
+        return -1;
+    }
+    return ::lseek(descriptor, 0, SEEK_END);
+}
+
 const char* file_error_text(int error) {
     return error == ENXIO ? "Not a regular file" : std::strerror(error);
 }
@@ -457,6 +510,11 @@ void remove_pending_temporary_files() {
 
 void fail_file_writes_after(int n) {
     writes_before_failure = n;
+}
+
+void fail_file_reads_after(int n, ReadFault fault) {
+    reads_before_fault = n;
+    read_fault = n < 0 ? ReadFault::none : fault;
 }
 
 } // namespace platform

@@ -3,9 +3,13 @@
 // Every spelling of a name reaches the same file: the first entry of the
 // directory, in byte order of the names, that equals the name with ASCII letters
 // folded. A name that matches no entry keeps the spelling it was given.
+//
+// The responses file is read here and replaced files are written here, so that
+// tests can make those reads and writes fail as a disk or a shrinking file does.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -23,6 +27,15 @@ std::FILE* open_file(const char* name, const char* mode);
 
 // open_file on a path taken as it is, without matching its letter case.
 std::FILE* open_regular_file(const char* path, const char* mode);
+
+// Reads size bytes of the open file at offset with pread, retrying interrupted
+// and short reads; false when reading fails (errno says why) or meets the end of
+// the file first (errno 0).
+bool read_file_at(int descriptor, char* destination, std::int64_t size, std::int64_t offset);
+
+// The open file's size, found by seeking to its end; -1 when it cannot be sought
+// (errno says why).
+std::int64_t file_end(int descriptor);
 
 // The system's text for an errno of the functions here; ENXIO, which they give
 // for a FIFO, socket or device, reads "Not a regular file".
@@ -76,5 +89,14 @@ void remove_pending_temporary_files();
 // replacement files, every further one fails with ENOSPC (a full disk); -1 turns
 // the failures off.
 void fail_file_writes_after(int n);
+
+// Fault injection for tests, on read_file_at and file_end: after n more reads
+// (system calls, on any thread) that go well, every further read fails with EIO
+// (read_error), delivers at most half of what it asks for (short_reads: the
+// reads still complete) or finds the end of the file (cut: a file cut short
+// while it is read); seek_error makes file_end fail with EIO after n more seeks.
+// none, or a negative n, turns the faults off.
+enum class ReadFault { none, read_error, short_reads, cut, seek_error };
+void fail_file_reads_after(int n, ReadFault fault);
 
 } // namespace platform

@@ -117,6 +117,7 @@ void reset_program_state() {
     reset_console_state();
     platform::clear_queued_keys();
     platform::fail_file_writes_after(-1);
+    platform::fail_file_reads_after(-1, platform::ReadFault::none);
     platform::remove_pending_temporary_files();
     clear_message_file_stack();
     polls_message_file = nullptr;

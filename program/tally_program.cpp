@@ -6,7 +6,6 @@
 #include <string>
 
 #include "engine/engine_reports.h"
-#include "engine/tally.h"
 #include "outputs/html_page.h"
 #include "outputs/tally_export.h"
 #include "platform/exit_status.h"
@@ -46,26 +45,10 @@ DocumentHeading heading() {
     return {board, date + " " + std::string(time_text(packed_time_now()), 5)};
 }
 
-// The tally of the built model, written one question at a time, so that beside
-// the model only one question's export and 64 KiB of text are in memory.
+// The tally of the built model on standard output.
 bool write_tally(const DocumentPieces& pieces) {
     DocumentOut out{{}, stdout, false};
-    pieces.start(out, heading());
-    bool empty = true;
-    for (const QuestionnaireTally* tally = tally_list.head; tally && !out.failed;
-         tally = tally->next) {
-        const std::string name = export_name(*tally);
-        pieces.questionnaire_start(out, name, empty);
-        empty = false;
-        bool first = true;
-        for (int question = 0; question < tally_questions && !out.failed; ++question) {
-            if (tally->answer_head[question] == nullptr) continue;
-            pieces.question(out, name, export_question(*tally, question), first);
-            first = false;
-        }
-        pieces.questionnaire_end(out);
-    }
-    pieces.end(out, empty);
+    write_document(pieces, heading(), out);
     write_buffered(out);
     return !out.failed && std::fflush(stdout) == 0;
 }

@@ -1,5 +1,6 @@
-// What the machine can do to the program: writes that fail half way, message files
-// that lie about their contents, memory running out.
+// What the machine can do to the program: writes that fail half way, reads that
+// fail or come up short, message files that lie about their contents, memory
+// running out.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,15 +12,22 @@
 #include <unistd.h>
 
 #include "engine/catalogue.h"
+#include "engine/response_reader.h"
 #include "engine/tally.h"
 #include "msgfile/mcv_writer.h"
 #include "msgfile/message_file.h"
 #include "outputs/report_writer.h"
+#include "platform/exit_status.h"
 #include "platform/files.h"
 #include "support/allocation.h"
+#include "support/batch_block_size.h"
 #include "support/exit_capture.h"
 #include "support/fatal_capture.h"
+#include "support/program_lifetime.h"
 #include "support/scratch_directory.h"
+#include "support/screen_text.h"
+#include "support/tally_text.h"
+#include "widgets/keyboard.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QORP_ADDRESS_SANITIZER 1
@@ -53,7 +61,10 @@ template <typename Body> int status_in_child(Body body) {
 
 struct FaultsTest : ::testing::Test {
     ScratchDirectory scratch;
-    ~FaultsTest() override { platform::fail_file_writes_after(-1); }
+    ~FaultsTest() override {
+        platform::fail_file_writes_after(-1);
+        platform::fail_file_reads_after(-1, platform::ReadFault::none);
+    }
 };
 
 void fill_tally() {
@@ -112,6 +123,69 @@ TEST_F(FaultsTest, ATemplateSaveFailingAnywhereKeepsThePreviousFile) {
     ASSERT_TRUE(saved);
     EXPECT_GE(writes, 2);
     EXPECT_EQ(read_file("QORPLRPT.SPC"), "FOOD    01 new pattern*\r\nFOOD    20 last\r\n");
+}
+
+std::string screen_at_key_read;
+void keep_screen() {
+    screen_at_key_read = screen_text();
+}
+
+// Reads of the responses file fail at every point of a board read in blocks of
+// 256 bytes, by the reading thread and the reader both: a read error, a file
+// cut short while it is read and a seek that fails each end in the error window
+// with the text and status of any unreadable responses file; reads that deliver
+// less than they ask for still count the whole file.
+TEST_F(FaultsTest, ResponseReadsThatFailEndInTheErrorWindow) {
+    ProgramLifetimeMemory kept; // a tally model per run
+    BatchBlockSize size(256);
+    std::string responses;
+    for (int i = 0; i < 300; ++i) {
+        char line[100];
+        std::snprintf(line, sizeof line, "%-8s%02d USER%-26d M P answer %d\n",
+                      i % 3 ? "FOOD" : "PETS", 1 + i % 4, i % 40, i % 7);
+        responses += line;
+    }
+    write_file("qorprsps.txt", responses);
+    read_responses();
+    const std::string whole = model_text();
+    observe_key_reads(keep_screen);
+    using platform::ReadFault;
+    const struct {
+        ReadFault fault;
+        bool completes; // whatever read it meets
+    } cases[] = {
+        {ReadFault::read_error, false},
+        {ReadFault::cut, false},
+        {ReadFault::seek_error, false},
+        {ReadFault::short_reads, true},
+    };
+    for (const auto& c : cases) {
+        int failed = 0;
+        for (int reads : {0, 1, 2, 3, 5, 10, 20, 35, 50, 100000}) {
+            SCOPED_TRACE("fault " + std::to_string(static_cast<int>(c.fault)) + " after " +
+                         std::to_string(reads) + " reads");
+            reset_tally_model();
+            screen_at_key_read.clear();
+            platform::fail_file_reads_after(reads, c.fault);
+            const int status = exit_status_of(read_responses);
+            platform::fail_file_reads_after(-1, ReadFault::none);
+            if (status == -1) {
+                EXPECT_EQ(model_text(), whole);
+                continue;
+            }
+            ++failed;
+            EXPECT_FALSE(c.completes);
+            EXPECT_EQ(status, exit_error);
+            EXPECT_NE(screen_at_key_read.find("Bad qorprsps.txt file!"), std::string::npos)
+                << screen_at_key_read;
+        }
+        // The first read or seek always fails; a read fault far enough on never
+        // comes (the board takes fewer reads), the one seek comes only first.
+        if (!c.completes) {
+            EXPECT_EQ(failed, c.fault == ReadFault::seek_error ? 1 : 9);
+        }
+    }
+    observe_key_reads(nullptr);
 }
 
 // A message file of four messages: an empty one (length 0), a name without its NUL,

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,6 +21,9 @@
 
 namespace {
 
+constexpr std::int64_t int64_max = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t int64_min = std::numeric_limits<std::int64_t>::min();
+
 TEST(PercentText, RoundsWithinTheColumnTotalWithoutWrapping) {
     struct Case {
         std::int64_t count, total;
@@ -34,6 +38,49 @@ TEST(PercentText, RoundsWithinTheColumnTotalWithoutWrapping) {
         EXPECT_STREQ(percent_text(c.count, c.total), c.text) << c.count << " of " << c.total;
 }
 
+TEST(RoundedPercent, RoundsWithinTheColumnTotalWithoutWrapping) {
+    struct Case {
+        std::int64_t count, total;
+        int percent;
+    } cases[] = {
+        {0, 0, 0},
+        {3, 3, 100},
+        {1, 3, 33},
+        {2, 3, 67},
+        {1, 8, 13},
+        {5, 100, 5},
+        {994, 1000, 99},
+        {995, 1000, 100},
+        {400, 800, 50},
+        {70000, 70000, 100},
+        {1, 1000000, 0},
+        {3, 2, -1},
+        {-1, 2, -1},
+        {-1, 100, 0},
+        // Counts where count * 100 no longer fits in 64 bits.
+        {int64_max, int64_max, 100},
+        {int64_max / 2, int64_max, 50},
+        {int64_max / 100 + 1, int64_max, 1},
+        {1, int64_max, 0},
+        {int64_max, 1, -1},
+        {int64_max, 0, -1},
+        {int64_min, int64_max, -1},
+        {int64_min, int64_min, 100},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rounded_percent(c.count, c.total), c.percent) << c.count << " of " << c.total;
+}
+
+// The report's text of a percentage, from a computation in 128 bits.
+std::string percent_reference(std::int64_t count, std::int64_t total) {
+    const __int128 divisor = total == 0 ? 1 : total;
+    const __int128 v = (static_cast<__int128>(count) * 100 + divisor / 2) / divisor;
+    if (v < 0 || v > 100) return "***";
+    char text[8];
+    std::snprintf(text, sizeof text, v == 100 ? "100" : "%2d%%", static_cast<int>(v));
+    return text;
+}
+
 // The answer line as printf makes it, the reference for the hand-made formatter.
 std::string printf_answer_line(const char* key, const AnswerTally& e, const ColumnSums& sums) {
     char label[32], line[512];
@@ -44,7 +91,7 @@ std::string printf_answer_line(const char* key, const AnswerTally& e, const Colu
     const std::int64_t counts[] = {e.male, e.total - e.male, e.paid, e.total - e.paid, e.total};
     const std::int64_t totals[] = {sums.male, sums.female, sums.paid, sums.free, sums.overall};
     for (int i = 0; i < 5; ++i) {
-        std::string percent = percent_text(counts[i], totals[i]);
+        std::string percent = percent_reference(counts[i], totals[i]);
         std::snprintf(line, sizeof line, i == 4 ? " %5lld(%3s)" : " %4lld(%3s)",
                       static_cast<long long>(counts[i]), percent.c_str());
         text += line;
@@ -82,6 +129,57 @@ TEST(FormatAnswerLine, AgreesWithPrintfOnRandomEntries) {
         char line[answer_line_size];
         char* end = format_answer_line(line, key, entry, sums);
         ASSERT_EQ(std::string(line, end), printf_answer_line(key, entry, sums));
+    }
+}
+
+// A count at each edge of a field's width, in each of the five columns, against
+// column totals that give every percentage from 0 to 100 and "***"; with keys
+// and texts of every length the report can meet.
+TEST(FormatAnswerLine, AgreesWithPrintfOnEveryWidth) {
+    const std::int64_t counts[] = {0,         9,      10,         99,         100,
+                                   999,       1000,   9999,       10000,      99999,
+                                   100000,    999999, 4294967295, 4294967296, 999999999999999999,
+                                   int64_max, -1,     -10000,     int64_min};
+    const char* const keys[] = {"", "A        01", "LONGNAME 20", "NAMEOF8C 07 and more"};
+    const std::string texts[] = {"",
+                                 "y",
+                                 std::string(13, 't'),
+                                 std::string(14, 'u'),
+                                 std::string(15, 'v'),
+                                 std::string(80, 'w')};
+    std::vector<std::int64_t> totals = {0, 1, 3, int64_max, -1};
+    for (std::int64_t count : counts) totals.push_back(count);
+    int lines = 0;
+    for (std::int64_t count : counts) {
+        // count in the male, free and overall columns, then in female, paid and overall
+        AnswerTally entries[2]{};
+        entries[0].total = entries[0].male = count;
+        entries[1].total = entries[1].paid = count;
+        for (std::int64_t total : totals) {
+            for (AnswerTally& entry : entries) {
+                const std::string& text = texts[lines % 6];
+                entry.text = const_cast<char*>(text.c_str());
+                const char* key = keys[lines % 4];
+                ColumnSums sums{total, total, total, total, total};
+                char line[answer_line_size];
+                char* end = format_answer_line(line, key, entry, sums);
+                ASSERT_EQ(std::string(line, end), printf_answer_line(key, entry, sums))
+                    << count << " of " << total;
+                ++lines;
+            }
+        }
+    }
+    // Every percentage: count p of a total of 100, and p of 1000 for the rounding.
+    for (std::int64_t p = 0; p <= 100; ++p) {
+        for (std::int64_t total : {std::int64_t{100}, std::int64_t{1000}}) {
+            AnswerTally entry{};
+            entry.text = const_cast<char*>("x");
+            entry.total = entry.male = entry.paid = p * total / 100 + (total == 1000 ? 5 : 0);
+            ColumnSums sums{total, total, total, total, total};
+            char line[answer_line_size];
+            char* end = format_answer_line(line, "", entry, sums);
+            ASSERT_EQ(std::string(line, end), printf_answer_line("", entry, sums)) << p;
+        }
     }
 }
 
@@ -176,6 +274,25 @@ TEST_F(ReportWriterTest, BlocksAreNeverSplitAcrossPages) {
     EXPECT_EQ(first_keys_of_pages(),
               (std::vector<std::string>{"PAGES    01", "PAGES    03", "PAGES    05", "PAGES    06",
                                         "PAGES    07"}));
+}
+
+// The column totals under a block as printf lays them out, a total wider than
+// its column pushing the rest right.
+TEST_F(ReportWriterTest, ColumnTotalsOfEveryWidthAgreeWithPrintf) {
+    const std::int64_t totals[] = {0,         9,          99999,     100000, 1000000000,
+                                   999999999, 4294967296, int64_max, -1,     int64_min};
+    int n = 0;
+    for (std::int64_t total : totals)
+        add_entry(("W" + std::to_string(n++)).c_str(), 1, "x", total, total, 0);
+    write_report();
+    const std::string report = read_file("QORPLRPT.TXT");
+    for (std::int64_t total : totals) {
+        char line[256];
+        std::snprintf(line, sizeof line, "\r\n%33lld %9lld %9lld %9lld %10lld\r\n",
+                      static_cast<long long>(total), 0LL, 0LL, static_cast<long long>(total),
+                      static_cast<long long>(total));
+        EXPECT_NE(report.find(std::string("-----") + line), std::string::npos) << total;
+    }
 }
 
 TEST_F(ReportWriterTest, AnEmptyTallyGivesAnEmptyReport) {

@@ -1,6 +1,7 @@
 #include "tools/screen_pictures/svg_screen.h"
 
 #include "platform/cp437.h"
+#include "support/html_text.h"
 
 #include <array>
 #include <cstdio>
@@ -130,22 +131,6 @@ void add_shape(Paths& lines, Paths& fills, std::uint8_t c, int colour, int colum
     }
 }
 
-void append_escaped(std::string& out, std::uint8_t c) {
-    switch (c) {
-    case '&':
-        out += "&amp;";
-        break;
-    case '<':
-        out += "&lt;";
-        break;
-    case '>':
-        out += "&gt;";
-        break;
-    default:
-        platform::append_utf8(out, platform::cp437_glyphs[c]);
-    }
-}
-
 // The row's text: one element for each run of non-blank glyphs in one colour,
 // placed at its cell so that no font can shift it.
 std::string row_text(const ScreenPicture& picture, int row) {
@@ -166,7 +151,10 @@ std::string row_text(const ScreenPicture& picture, int row) {
         out += std::string(" fill=\"") + pc_colours[foreground(attribute)] + "\"";
         if (blinks(attribute)) out += " class=\"blink\"";
         out += ">";
-        for (int i = column; i < end; ++i) append_escaped(out, cells[i * 2]);
+        std::string glyphs;
+        for (int i = column; i < end; ++i)
+            platform::append_utf8(glyphs, platform::cp437_glyphs[cells[i * 2]]);
+        append_html_escaped(out, glyphs);
         out += "</text>\n";
         column = end;
     }
@@ -230,9 +218,7 @@ std::string screen_as_svg(const ScreenPicture& picture, const std::string& title
     std::string out = format("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%g\" "
                              "height=\"%g\" viewBox=\"0 0 %g %g\">\n",
                              width, height, width, height);
-    std::string escaped_title;
-    for (char c : title) append_escaped(escaped_title, static_cast<std::uint8_t>(c));
-    out += "<title>" + escaped_title + "</title>\n";
+    out += "<title>" + html_escaped(title) + "</title>\n";
     out += "<style>text{font-family:'DejaVu Sans Mono',Consolas,Menlo,monospace;"
            "font-size:15px;white-space:pre}.blink{font-weight:bold}</style>\n";
     out += format("<rect width=\"%g\" height=\"%g\" fill=\"#000000\"/>\n", width, height);

@@ -15,5 +15,5 @@ struct ScreenPicture {
     int cursor_height; // 0 hidden, 2 underline, 8 half block (of 16 scan lines)
 };
 
-// The whole SVG document; the title says what the screen shows.
+// The whole SVG document; the title (UTF-8) says what the screen shows.
 std::string screen_as_svg(const ScreenPicture& picture, const std::string& title);
