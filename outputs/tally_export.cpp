@@ -213,11 +213,10 @@ ExportQuestion export_question(const QuestionnaireTally& tally, int question) {
     ExportQuestion out{question + 1, question_text(tally.name, question), {}, {}};
     std::uint32_t patterns = template_entry_count(&tally, question);
     std::uint32_t index = 0;
-    std::size_t count = 0; // space for exactly the entries: a doubled vector would need twice
-    for (const AnswerTally* entry = tally.answer_head[question]; entry; entry = entry->next)
-        ++count;
-    out.entries.reserve(count);
-    for (const AnswerTally* entry = tally.answer_head[question]; entry; entry = entry->next) {
+    // Space for exactly the entries: a doubled vector would need twice.
+    const QuestionEntries entries = question_entries(tally, question);
+    out.entries.reserve(entries.count);
+    for (const AnswerTally* entry : entries) {
         out.entries.push_back(export_entry(*entry, index++ < patterns));
         for (int column = 0; column < export_columns; ++column)
             out.totals[column] += out.entries.back().counts[column];

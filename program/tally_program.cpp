@@ -59,7 +59,7 @@ bool write_tally(const DocumentPieces& pieces) {
         empty = false;
         bool first = true;
         for (int question = 0; question < tally_questions && !out.failed; ++question) {
-            if (tally->answer_head[question] == nullptr) continue;
+            if (question_entries(*tally, question).empty()) continue;
             pieces.question(out, name, export_question(*tally, question), first);
             first = false;
         }

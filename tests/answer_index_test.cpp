@@ -14,7 +14,7 @@
 namespace {
 
 AnswerTally* walk_for_answer(QuestionnaireTally* tally, int question, const char* answer) {
-    for (AnswerTally* entry = tally->answer_head[question]; entry; entry = entry->next)
+    for (AnswerTally* entry : question_entries(*tally, question))
         if (wildcard_match(answer, entry->text)) return entry;
     return nullptr;
 }
@@ -53,7 +53,8 @@ TEST(AnswerIndex, PatternsThatCanNeverMatchFirstAreLeftOut) {
     for (const std::string& answer : answers) {
         AnswerTally* expected = walk_for_answer(tally, 0, answer.c_str());
         AnswerTally* counted = find_or_add_answer(tally, 0, answer.c_str());
-        EXPECT_EQ(counted, expected != nullptr ? expected : tally->answer_tail[0]) << answer;
+        EXPECT_EQ(counted, expected != nullptr ? expected : question_entries(*tally, 0).back())
+            << answer;
     }
 }
 
@@ -75,7 +76,8 @@ TEST(AnswerIndex, LeftOutCopiesKeepTheFirstMatch) {
         std::string answer = random_text("aAb@*", 9);
         AnswerTally* expected = walk_for_answer(tally, 0, answer.c_str());
         AnswerTally* counted = find_or_add_answer(tally, 0, answer.c_str());
-        ASSERT_EQ(counted, expected != nullptr ? expected : tally->answer_tail[0]) << answer;
+        ASSERT_EQ(counted, expected != nullptr ? expected : question_entries(*tally, 0).back())
+            << answer;
     }
 }
 

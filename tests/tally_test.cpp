@@ -16,15 +16,14 @@ namespace {
 
 // The plain list walk that the indexes stand in for.
 AnswerTally* walk_for_answer(QuestionnaireTally* tally, int question, const char* answer) {
-    for (AnswerTally* entry = tally->answer_head[question]; entry; entry = entry->next)
+    for (AnswerTally* entry : question_entries(*tally, question))
         if (wildcard_match(answer, entry->text)) return entry;
     return nullptr;
 }
 
 std::vector<std::string> texts_of(QuestionnaireTally* tally, int question) {
     std::vector<std::string> texts;
-    for (AnswerTally* entry = tally->answer_head[question]; entry; entry = entry->next)
-        texts.push_back(entry->text);
+    for (AnswerTally* entry : question_entries(*tally, question)) texts.push_back(entry->text);
     return texts;
 }
 
@@ -88,12 +87,12 @@ TEST(Tally, TemplatePatternsComeFirstAndTheEarlierPatternWins) {
     for (const char* pattern : {"y*", "n*", "*", "y*"}) find_or_add_answer(tally, 2, pattern);
     force_new_answers = false;
     EXPECT_EQ(texts_of(tally, 2), (std::vector<std::string>{"y*", "n*", "*", "y*"}));
-    AnswerTally* yes = tally->answer_head[2];
-    EXPECT_EQ(find_or_add_answer(tally, 2, "Yes"), yes);
-    EXPECT_EQ(find_or_add_answer(tally, 2, "no"), yes->next);
-    EXPECT_EQ(find_or_add_answer(tally, 2, "maybe"), yes->next->next);
+    const QuestionEntries entries = question_entries(*tally, 2);
+    EXPECT_EQ(find_or_add_answer(tally, 2, "Yes"), entries[0]);
+    EXPECT_EQ(find_or_add_answer(tally, 2, "no"), entries[1]);
+    EXPECT_EQ(find_or_add_answer(tally, 2, "maybe"), entries[2]);
     EXPECT_EQ(texts_of(tally, 2).size(), 4u);
-    EXPECT_EQ(tally->answer_head[3], nullptr);
+    EXPECT_TRUE(question_entries(*tally, 3).empty());
 }
 
 TEST(Tally, UnmatchedAnswersBecomeEntriesThatCatchLaterAnswers) {
@@ -123,8 +122,7 @@ TEST(Tally, AnswersWithinALineEndAtTheirLength) {
         AnswerTally* counted = find_or_add_answer(tally, 0, line + c.at, c.length);
         std::vector<std::string> texts = texts_of(tally, 0);
         ASSERT_LT(c.entry, static_cast<int>(texts.size())) << "answer at " << c.at;
-        AnswerTally* expected = tally->answer_head[0];
-        for (int i = 0; i < c.entry; ++i) expected = expected->next;
+        AnswerTally* expected = question_entries(*tally, 0)[static_cast<std::uint32_t>(c.entry)];
         EXPECT_EQ(counted, expected) << "answer at " << c.at << " of length " << c.length;
     }
     EXPECT_EQ(texts_of(tally, 0),
@@ -203,15 +201,9 @@ TEST(Tally, IndexedLookupAgreesWithTheListWalk) {
             std::vector<char> bytes(answer.begin(), answer.end());
             const char* text = bytes.empty() ? "" : bytes.data();
             AnswerTally* counted = find_or_add_answer(tally, question, text, bytes.size());
-            ASSERT_EQ(counted, expected != nullptr ? expected : tally->answer_tail[question]);
+            ASSERT_EQ(counted,
+                      expected != nullptr ? expected : question_entries(*tally, question).back());
         }
-        // The array of the question's entries is its list.
-        const AnswerIndex& index = tally->answer_index[question];
-        std::vector<AnswerTally*> listed;
-        for (AnswerTally* entry = tally->answer_head[question]; entry; entry = entry->next)
-            listed.push_back(entry);
-        EXPECT_EQ(std::vector<AnswerTally*>(index.entries, index.entries + index.entry_count),
-                  listed);
     }
 }
 
@@ -344,7 +336,8 @@ TEST(Tally, AnchoredPatternsKeepTheFirstMatch) {
             std::string answer = random_text(question == 3 ? 20 : 10);
             AnswerTally* expected = walk_for_answer(tally, question, answer.c_str());
             AnswerTally* counted = find_or_add_answer(tally, question, answer.c_str());
-            ASSERT_EQ(counted, expected != nullptr ? expected : tally->answer_tail[question])
+            ASSERT_EQ(counted,
+                      expected != nullptr ? expected : question_entries(*tally, question).back())
                 << "question " << question << " answer '" << answer << "'";
         }
         EXPECT_GT(tally->answer_index[question].pattern_count, 10u) << question;
