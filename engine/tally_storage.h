@@ -34,7 +34,7 @@ char* stored_copy(const char* text, std::size_t length);
 template <typename Item>
 void make_room(Item*& items, std::uint32_t count, std::uint32_t& capacity) {
     if (count < capacity) return;
-    std::uint32_t bigger = capacity == 0 ? 8 : capacity * 2;
+    std::uint32_t bigger = capacity == 0 ? 2 : capacity * 2;
     auto grown = static_cast<Item*>(zeroed_storage(bigger * sizeof(Item)));
     if (count > 0) std::memcpy(grown, items, count * sizeof(Item));
     release_storage(items, capacity * sizeof(Item));
