@@ -35,6 +35,8 @@ AnswerIndex* index_of(QuestionnaireTally* tally, int question) {
 }
 
 // Room for one more index: the array doubles up to the number of questions.
+// It is an array of pointers, as sizeof(AnswerIndex*) intends.
+// NOLINTBEGIN(bugprone-sizeof-expression)
 void make_index_room(QuestionIndexes& indexes) {
     if (indexes.count < indexes.capacity) return;
     int bigger = indexes.capacity == 0 ? 1 : std::min(indexes.capacity * 2, tally_questions);
@@ -44,6 +46,7 @@ void make_index_room(QuestionIndexes& indexes) {
     indexes.made = grown;
     indexes.capacity = static_cast<std::uint8_t>(bigger);
 }
+// NOLINTEND(bugprone-sizeof-expression)
 
 // The question's index, made on the first call.
 AnswerIndex& index_to_change(QuestionnaireTally* tally, int question) {
