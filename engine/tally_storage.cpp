@@ -16,8 +16,8 @@
 // questionnaires) and the counting thread (answers and their index) take memory
 // without a lock.
 //
-// Invariants: memory comes zeroed, 8-byte aligned (memory of a power-of-two size
-// from 16 bytes on on a bound of its size, at most 64) and rounded up to 8 bytes, so
+// Invariants: memory comes zeroed, 8-byte aligned (64 for tables and arrays of a
+// power-of-two size from 64 bytes on) and rounded up to 8 bytes, so
 // that texts can be read a word at a time up to the word that holds their NUL;
 // memory goes back only to the free list of its own size on the thread that took
 // it; running out ends the program in the error window, or throws std::bad_alloc
@@ -147,15 +147,15 @@ int reuse_index(std::size_t size) {
     return std::countr_zero(size) - smallest_reused_shift;
 }
 
-// Tables and arrays (powers of two) start on a bound of their size up to a cache
-// line, so that a slot of a power-of-two size never straddles two lines.
+// Tables and arrays (powers of two from a cache line on) start on a cache line,
+// so that a slot of a power-of-two size never straddles two. Smaller memory is
+// not padded: texts of 16 and 32 bytes are as common as the smallest tables.
 constexpr std::size_t cache_line = 64;
 
 // The bytes to skip before memory of this size in the current block.
 std::size_t padding_for(std::size_t size) {
-    if (!is_power_of_two(size) || size < 16) return 0;
-    std::size_t bound = size < cache_line ? size : cache_line;
-    return (bound - reinterpret_cast<std::uintptr_t>(storage_next)) & (bound - 1);
+    if (!is_power_of_two(size) || size < cache_line) return 0;
+    return (cache_line - reinterpret_cast<std::uintptr_t>(storage_next)) & (cache_line - 1);
 }
 
 void* take_from_block(std::size_t size) {
