@@ -27,7 +27,8 @@ void table_place(PointerTable& table, std::uint64_t hash, void* record) {
 // The smaller table's memory is given back for the next table that grows to its size.
 void table_grow(PointerTable& table) {
     PointerTable bigger{};
-    bigger.capacity = table.capacity == 0 ? 4 : table.capacity * 2;
+    // Two slots hold one record: many questions of a damaged file have one answer.
+    bigger.capacity = table.capacity == 0 ? 2 : table.capacity * 2;
     bigger.slots = static_cast<PointerTable::Slot*>(
         zeroed_storage(bigger.capacity * sizeof(PointerTable::Slot)));
     for (std::size_t i = 0; i < table.capacity; ++i)

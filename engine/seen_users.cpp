@@ -19,7 +19,8 @@
 
 namespace {
 
-constexpr std::uint32_t first_capacity = 4;
+// Two slots hold one user: most questionnaires of a damaged file have one.
+constexpr std::uint32_t first_capacity = 2;
 
 // The slot that the user-ID fills.
 SeenSlot slot_of(const char* user_id, std::size_t length, std::uint64_t hash) {

@@ -5,13 +5,17 @@
 //
 // Why so: the lists keep the order in which the report shows entries (template
 // patterns first, then answers as met), while the tables and the index make each
-// lookup cost about one probe whatever the list's length.
+// lookup cost about one probe whatever the list's length. A question's list is
+// the entry array of its index, and the index is made on the question's first
+// entry: a questionnaire record is 72 bytes, its entries 32 each (bench/README.md
+// has what a damaged file of one questionnaire per line costs).
 //
 // Invariants: records are only appended; which thread may touch which fields
 // while the answer counter runs is written at QuestionnaireTally (tally.h);
 // reset_tally_model forgets the whole model and the calling thread's storage.
 #include "engine/tally.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/tally_storage.h"
@@ -23,10 +27,34 @@ const AnswerIndex QuestionIndexes::no_answer_index{};
 
 namespace {
 
+// The question's index, or null before its first entry.
+AnswerIndex* index_of(QuestionnaireTally* tally, int question) {
+    const QuestionIndexes& indexes = tally->answer_index;
+    return indexes.place[question] != 0 ? indexes.made[indexes.place[question] - 1] : nullptr;
+}
+
+// Room for one more index: the array doubles up to the number of questions.
+// It is an array of pointers, as sizeof(AnswerIndex*) intends.
+// NOLINTBEGIN(bugprone-sizeof-expression)
+void make_index_room(QuestionIndexes& indexes) {
+    if (indexes.count < indexes.capacity) return;
+    int bigger = indexes.capacity == 0 ? 1 : std::min(indexes.capacity * 2, tally_questions);
+    auto grown = static_cast<AnswerIndex**>(zeroed_storage(bigger * sizeof(AnswerIndex*)));
+    std::copy_n(indexes.made, indexes.count, grown);
+    release_storage(indexes.made, indexes.capacity * sizeof(AnswerIndex*));
+    indexes.made = grown;
+    indexes.capacity = static_cast<std::uint8_t>(bigger);
+}
+// NOLINTEND(bugprone-sizeof-expression)
+
 // The question's index, made on the first call.
 AnswerIndex& index_to_change(QuestionnaireTally* tally, int question) {
-    AnswerIndex*& index = tally->answer_index.made[question];
-    if (index == nullptr) index = static_cast<AnswerIndex*>(zeroed_storage(sizeof(AnswerIndex)));
+    if (AnswerIndex* index = index_of(tally, question)) return *index;
+    QuestionIndexes& indexes = tally->answer_index;
+    make_index_room(indexes);
+    auto index = static_cast<AnswerIndex*>(zeroed_storage(sizeof(AnswerIndex)));
+    indexes.made[indexes.count++] = index;
+    indexes.place[question] = indexes.count;
     return *index;
 }
 
@@ -42,11 +70,6 @@ std::uint64_t name_key(const char* name) {
                                           std::uint64_t hash) {
     auto entry = static_cast<AnswerTally*>(zeroed_storage(sizeof(AnswerTally)));
     entry->text = stored_copy(text, length);
-    if (tally->answer_tail[question] == nullptr)
-        tally->answer_head[question] = entry;
-    else
-        tally->answer_tail[question]->next = entry;
-    tally->answer_tail[question] = entry;
     index_new_entry(index_to_change(tally, question), entry, length, matched_before, hash);
     return entry;
 }
@@ -59,7 +82,7 @@ enum class Adding { never, unmatched, always };
 // The first entry matching the answer, or the entry added as adding says.
 AnswerTally* look_up_answer(QuestionnaireTally* tally, int question, const char* text,
                             std::size_t length, Adding adding, AnswerWords& answer) {
-    AnswerIndex* index = tally->answer_index.made[question];
+    AnswerIndex* index = index_of(tally, question);
     AnswerTally* found = index != nullptr ? resolve_answer(*index, answer) : nullptr;
     if (adding == Adding::never || (found != nullptr && adding == Adding::unmatched)) return found;
     return add_answer(tally, question, text, length, found != nullptr, answer.hash);

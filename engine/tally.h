@@ -13,21 +13,28 @@
 
 constexpr int tally_questions = 20;
 
+// 32 bytes: the question's list is the array of its index (AnswerIndex::entries),
+// so an entry needs no link of its own.
 struct AnswerTally {
-    AnswerTally* next;
     char* text; // the pattern or answer that created the entry
     std::int64_t total;
     std::int64_t male; // responses whose sex code is not "F"
     std::int64_t paid; // responses whose payment code is "P"
 };
 
-// The index of each question, made when its first entry comes: a questionnaire
-// named in a damaged file and never answered costs little more than its name.
-// A question without entries reads as an empty index.
+static_assert(sizeof(AnswerTally) == 32);
+
+// The index of each question, made when its first entry comes, in an array that
+// grows with the questions answered: a questionnaire named in a damaged file and
+// answered once costs its record, one pointer and one index. A question without
+// entries reads as an empty index.
 struct QuestionIndexes {
-    AnswerIndex* made[tally_questions];
+    AnswerIndex** made;                  // in the order the questions got their first entry
+    std::uint8_t place[tally_questions]; // 1 + the question's place in made, or 0
+    std::uint8_t count;
+    std::uint8_t capacity;
     const AnswerIndex& operator[](int question) const {
-        return made[question] != nullptr ? *made[question] : no_answer_index;
+        return place[question] != 0 ? *made[place[question] - 1] : no_answer_index;
     }
     static const AnswerIndex no_answer_index;
 };
@@ -36,8 +43,8 @@ struct QuestionIndexes {
 // from its start to the join in finish_answer_counter or stop_answer_counter:
 // - the main thread: the questionnaire list (tally_list, next, name), the users
 //   counted (seen_users);
-// - the counting thread: the answer lists and their index (answer_head,
-//   answer_tail, answer_index) of every questionnaire, through tally_answer.
+// - the counting thread: the answer entries and their index (answer_index) of
+//   every questionnaire, through tally_answer.
 // A questionnaire is made by the main thread and reaches the counting thread
 // only inside a chunk of answers handed over through the queue, which orders the
 // making before every use there. Before the start and after the join the main
@@ -49,8 +56,6 @@ struct QuestionIndexes {
 struct QuestionnaireTally {
     QuestionnaireTally* next;
     char name[9]; // exactly as read: letter case and blanks kept
-    AnswerTally* answer_head[tally_questions];
-    AnswerTally* answer_tail[tally_questions];
     SeenUsers seen_users;
     QuestionIndexes answer_index;
 };
@@ -62,6 +67,23 @@ struct TallyList {
 };
 
 extern TallyList tally_list;
+
+// The entries of a question in list order: template patterns first, then the
+// answers as met.
+struct QuestionEntries {
+    AnswerTally* const* first;
+    std::uint32_t count;
+    AnswerTally* const* begin() const { return first; }
+    AnswerTally* const* end() const { return first + count; }
+    bool empty() const { return count == 0; }
+    AnswerTally* operator[](std::uint32_t i) const { return first[i]; }
+    AnswerTally* back() const { return first[count - 1]; }
+};
+
+inline QuestionEntries question_entries(const QuestionnaireTally& tally, int question) {
+    const AnswerIndex& index = tally.answer_index[question];
+    return {index.entries, index.entry_count};
+}
 
 // The questionnaire with exactly this name (at most 8 characters), or null.
 QuestionnaireTally* find_questionnaire(const char* name);

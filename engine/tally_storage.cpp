@@ -3,8 +3,11 @@
 // each thread takes for itself: a small first block (256 KiB), which is all that
 // most runs need, then 2 MiB blocks on huge-page bounds. Nothing is released one
 // by one: the model only grows. A table or array that grows gives its old memory
-// to a free list of that size, on the thread that grew it, for the next one
-// that grows to that size.
+// back on the thread that grew it: up to a block's first size to a free list of
+// that size, for the next one that grows to that size (the free lists of 64 KiB
+// and more are also taken as storage blocks before fresh memory, so that a grown
+// board does not hold the outgrown tables to the end); larger ones go back to
+// the system.
 //
 // Why so: one malloc per record would cost more than the record itself, and on
 // the bench machine the first touch of a 4 KiB page costs about 10 us (a 100 MB
@@ -55,13 +58,6 @@ void* large_memory(std::size_t size) {
     return memory;
 }
 
-void release_large_memory(void* memory, std::size_t size) {
-    if (size >= huge_page_size)
-        platform::release_huge_pages(memory, size);
-    else
-        std::free(memory);
-}
-
 // Records, texts and small tables come from large blocks: records are never
 // released, and one malloc per record would cost more than the record itself.
 // A thread's first block is small, which is all that most runs need; the later
@@ -77,7 +73,41 @@ bool from_storage_blocks(std::size_t size) {
     return size <= first_block_size;
 }
 
-void start_storage_block() {
+// Free lists, by size, of memory given back for the next request of that size: a
+// table or array that grew leaves its old memory to the next one that grows
+// (fresh memory is slow to touch). Sizes are powers of two from 16 bytes on
+// (the first tables and arrays are that small).
+constexpr int smallest_reused_shift = 4;
+constexpr int reused_sizes = 15; // up to first_block_size
+thread_local void* free_lists[reused_sizes];
+thread_local std::size_t given;
+
+// Outgrown tables of 64 KiB and more are filled with records and texts before
+// fresh memory is touched: tables of one size are often all outgrown in a few
+// steps, and the free list would then hold the old memory of every one of
+// them to the end of the run.
+constexpr int spare_shift = 16;
+
+// Memory given back with room for size bytes on a cache line, from the largest
+// free lists, as the storage block; false when there is none.
+bool reuse_as_block(std::size_t size) {
+    for (int shift = smallest_reused_shift + reused_sizes - 1; shift >= spare_shift; --shift) {
+        std::size_t bytes = std::size_t{1} << shift;
+        void*& list = free_lists[shift - smallest_reused_shift];
+        if (list == nullptr || bytes < size + 64) continue;
+        void* memory = list;
+        std::memcpy(&list, memory, sizeof(void*));
+        storage_next = static_cast<char*>(memory);
+        storage_left = bytes;
+        return true;
+    }
+    return false;
+}
+
+// A block with room for size bytes at least on a cache line: memory given back
+// when some is large enough, else a fresh one.
+void start_storage_block(std::size_t size) {
+    if (reuse_as_block(size)) return;
     if (!first_block_made) {
         first_block_made = true;
         storage_next = static_cast<char*>(allocate_or_error(first_block_size));
@@ -87,14 +117,6 @@ void start_storage_block() {
     storage_next = static_cast<char*>(huge_pages_or_error(storage_block_size));
     storage_left = storage_block_size;
 }
-
-// Free lists, by size, of memory given back for the next request of that size: a
-// table or array that grew leaves its old memory to the next one that grows
-// (fresh memory is slow to touch). Sizes are powers of two from 128 bytes on.
-constexpr int smallest_reused_shift = 7;
-constexpr int reused_sizes = 12; // up to first_block_size
-thread_local void* free_lists[reused_sizes];
-thread_local std::size_t given;
 
 // A plain test: std::has_single_bit becomes a library call without a
 // population-count instruction, and every allocation asks.
@@ -111,7 +133,8 @@ int reuse_index(std::size_t size) {
 }
 
 // Tables and arrays (powers of two from a cache line on) start on a cache line,
-// so that a slot of a power-of-two size never straddles two.
+// so that a slot of a power-of-two size never straddles two. Smaller memory is
+// not padded: texts of 16 and 32 bytes are as common as the smallest tables.
 constexpr std::size_t cache_line = 64;
 
 // The bytes to skip before memory of this size in the current block.
@@ -121,7 +144,7 @@ std::size_t padding_for(std::size_t size) {
 }
 
 void* take_from_block(std::size_t size) {
-    while (size + padding_for(size) > storage_left) start_storage_block();
+    while (size + padding_for(size) > storage_left) start_storage_block(size);
     std::size_t padding = padding_for(size);
     char* memory = storage_next + padding;
     storage_next += padding + size;
@@ -154,8 +177,10 @@ std::size_t storage_given() {
 void release_storage(void* memory, std::size_t size) {
     size = (size + 7) & ~std::size_t{7};
     int reuse = reuse_index(size);
-    if (!from_storage_blocks(size)) {
-        release_large_memory(memory, size);
+    if (size >= huge_page_size) {
+        platform::release_huge_pages(memory, size);
+    } else if (!from_storage_blocks(size)) {
+        std::free(memory); // from large_memory: aligned_alloc below 2 MiB
     } else if (reuse >= 0) {
         std::memcpy(memory, &free_lists[reuse], sizeof(void*));
         free_lists[reuse] = memory;

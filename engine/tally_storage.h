@@ -19,7 +19,8 @@ void* zeroed_storage(std::size_t size);
 std::size_t storage_given();
 // Gives back what zeroed_storage gave for size bytes: large memory goes back to
 // the system, a small one to the free list of its size (or, of another size,
-// stays unused).
+// stays unused); the free lists of 64 KiB and more become storage blocks when
+// the calling thread's block is full.
 void release_storage(void* memory, std::size_t size);
 // A copy of length bytes and a NUL, zero up to the next multiple of 8.
 char* stored_copy(const char* text, std::size_t length);
@@ -31,7 +32,7 @@ char* stored_copy(const char* text, std::size_t length);
 template <typename Item>
 void make_room(Item*& items, std::uint32_t count, std::uint32_t& capacity) {
     if (count < capacity) return;
-    std::uint32_t bigger = capacity == 0 ? 8 : capacity * 2;
+    std::uint32_t bigger = capacity == 0 ? 2 : capacity * 2;
     auto grown = static_cast<Item*>(zeroed_storage(bigger * sizeof(Item)));
     if (count > 0) std::memcpy(grown, items, count * sizeof(Item));
     release_storage(items, capacity * sizeof(Item));

@@ -212,11 +212,10 @@ ExportQuestion export_question(const QuestionnaireTally& tally, int question) {
     ExportQuestion out{question + 1, question_text(tally.name, question), {}, {}};
     std::uint32_t patterns = template_entry_count(&tally, question);
     std::uint32_t index = 0;
-    std::size_t count = 0; // space for exactly the entries: a doubled vector would need twice
-    for (const AnswerTally* entry = tally.answer_head[question]; entry; entry = entry->next)
-        ++count;
-    out.entries.reserve(count);
-    for (const AnswerTally* entry = tally.answer_head[question]; entry; entry = entry->next)
+    // Space for exactly the entries: a doubled vector would need twice.
+    const QuestionEntries entries = question_entries(tally, question);
+    out.entries.reserve(entries.count);
+    for (const AnswerTally* entry : entries)
         out.entries.push_back(export_entry(*entry, index++ < patterns));
     total_question(out);
     return out;
@@ -280,7 +279,7 @@ void write_document(const DocumentPieces& pieces, const DocumentHeading& heading
         empty = false;
         bool first = true;
         for (int question = 0; question < tally_questions && !out.failed; ++question) {
-            if (tally->answer_head[question] == nullptr) continue;
+            if (question_entries(*tally, question).empty()) continue;
             pieces.question(out, name, export_question(*tally, question), first);
             first = false;
         }

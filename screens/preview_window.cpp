@@ -77,8 +77,7 @@ void put_entry(ScreenImage& image, int row, const AnswerTally& entry, std::int64
 std::vector<const AnswerTally*> uncaught_answers(const QuestionPreview& preview) {
     std::vector<const AnswerTally*> answers;
     int index = 0;
-    for (const AnswerTally* entry = preview.tally->answer_head[preview.question]; entry;
-         entry = entry->next)
+    for (const AnswerTally* entry : question_entries(*preview.tally, preview.question))
         if (index++ >= preview.pattern_count) answers.push_back(entry);
     std::stable_sort(
         answers.begin(), answers.end(),
@@ -109,9 +108,9 @@ void draw_tally(ScreenImage& image, const QuestionPreview& preview) {
     put(image, count_end - 4, 1, "Count", heading_attribute);
     put(image, percent_column, 1, "  %", heading_attribute);
     int row = 2;
-    const AnswerTally* entry = preview.tally->answer_head[preview.question];
-    for (int i = 0; i < preview.pattern_count; ++i, entry = entry->next)
-        put_entry(image, row++, *entry, preview.overall);
+    const QuestionEntries entries = question_entries(*preview.tally, preview.question);
+    for (int i = 0; i < preview.pattern_count; ++i)
+        put_entry(image, row++, *entries[static_cast<std::uint32_t>(i)], preview.overall);
     draw_uncaught(image, row, preview);
     put(image, count_end - 7, total_row - 1, "--------", count_attribute);
     put(image, text_column, total_row, "Total", text_attribute);

@@ -123,8 +123,7 @@ QuestionPreview preview_question(const char* template_line) {
     if (const KeptQuestionnaire* questionnaire = kept_named(tally->name))
         count_kept(tally, question, questionnaire->answers[question]);
     std::int64_t overall = 0;
-    for (const AnswerTally* entry = tally->answer_head[question]; entry; entry = entry->next)
-        overall += entry->total;
+    for (const AnswerTally* entry : question_entries(*tally, question)) overall += entry->total;
     return {tally, question, patterns.count, overall};
 }
 

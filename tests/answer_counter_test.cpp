@@ -76,8 +76,8 @@ TEST(AnswerCounter, StopsWithAnswersLeftUncounted) {
     for (int i = 0; i < 100000; ++i)
         count_later(counter, tally, 0, text.data(), text.size(), true, false);
     stop_answer_counter(counter);
-    AnswerTally* entry = tally->answer_head[0];
-    EXPECT_LE(entry == nullptr ? 0 : entry->total, 100000);
+    const QuestionEntries entries = question_entries(*tally, 0);
+    EXPECT_LE(entries.empty() ? 0 : entries[0]->total, 100000);
 }
 
 } // namespace

@@ -16,7 +16,7 @@
 namespace {
 
 AnswerTally* walk_for_answer(QuestionnaireTally* tally, int question, const char* answer) {
-    for (AnswerTally* entry = tally->answer_head[question]; entry; entry = entry->next)
+    for (AnswerTally* entry : question_entries(*tally, question))
         if (wildcard_match(answer, entry->text)) return entry;
     return nullptr;
 }
@@ -53,7 +53,8 @@ TEST(AnswerIndex, PatternsThatCanNeverMatchFirstAreLeftOut) {
     for (const std::string& answer : answers) {
         AnswerTally* expected = walk_for_answer(tally, 0, answer.c_str());
         AnswerTally* counted = find_or_add_answer(tally, 0, answer.c_str());
-        EXPECT_EQ(counted, expected != nullptr ? expected : tally->answer_tail[0]) << answer;
+        EXPECT_EQ(counted, expected != nullptr ? expected : question_entries(*tally, 0).back())
+            << answer;
     }
 }
 
@@ -75,7 +76,8 @@ TEST(AnswerIndex, LeftOutCopiesKeepTheFirstMatch) {
         std::string answer = random_text("aAb@*", 9);
         AnswerTally* expected = walk_for_answer(tally, 0, answer.c_str());
         AnswerTally* counted = find_or_add_answer(tally, 0, answer.c_str());
-        ASSERT_EQ(counted, expected != nullptr ? expected : tally->answer_tail[0]) << answer;
+        ASSERT_EQ(counted, expected != nullptr ? expected : question_entries(*tally, 0).back())
+            << answer;
     }
 }
 
@@ -131,15 +133,9 @@ TEST(AnswerIndex, IndexedLookupAgreesWithTheListWalk) {
             std::vector<char> bytes(answer.begin(), answer.end());
             const char* text = bytes.empty() ? "" : bytes.data();
             AnswerTally* counted = find_or_add_answer(tally, question, text, bytes.size());
-            ASSERT_EQ(counted, expected != nullptr ? expected : tally->answer_tail[question]);
+            ASSERT_EQ(counted,
+                      expected != nullptr ? expected : question_entries(*tally, question).back());
         }
-        // The array of the question's entries is its list.
-        const AnswerIndex& index = tally->answer_index[question];
-        std::vector<AnswerTally*> listed;
-        for (AnswerTally* entry = tally->answer_head[question]; entry; entry = entry->next)
-            listed.push_back(entry);
-        EXPECT_EQ(std::vector<AnswerTally*>(index.entries, index.entries + index.entry_count),
-                  listed);
     }
 }
 
@@ -208,7 +204,8 @@ TEST(AnswerIndex, AnchoredPatternsKeepTheFirstMatch) {
             std::string answer = random_text(question == 3 ? 20 : 10);
             AnswerTally* expected = walk_for_answer(tally, question, answer.c_str());
             AnswerTally* counted = find_or_add_answer(tally, question, answer.c_str());
-            ASSERT_EQ(counted, expected != nullptr ? expected : tally->answer_tail[question])
+            ASSERT_EQ(counted,
+                      expected != nullptr ? expected : question_entries(*tally, question).back())
                 << "question " << question << " answer '" << answer << "'";
         }
         EXPECT_GT(tally->answer_index[question].pattern_count, 10u) << question;

@@ -91,8 +91,7 @@ std::vector<std::string> entry_texts(const char* name, int question) {
     std::vector<std::string> texts;
     QuestionnaireTally* tally = find_questionnaire(name);
     if (tally == nullptr) return texts;
-    for (AnswerTally* e = tally->answer_head[question - 1]; e; e = e->next)
-        texts.push_back(e->text);
+    for (AnswerTally* e : question_entries(*tally, question - 1)) texts.push_back(e->text);
     return texts;
 }
 

@@ -21,8 +21,7 @@ ExportQuestion one_entry(const std::string& text) {
 // are the template's patterns.
 void add_entry(const char* name, int question, const char* text, std::int64_t total,
                std::int64_t male, std::int64_t paid) {
-    force_new_answers = true;
-    AnswerTally* entry = find_or_add_answer(find_or_add_questionnaire(name), question - 1, text);
+    AnswerTally* entry = add_pattern_entry(find_or_add_questionnaire(name), question - 1, text);
     entry->total = total;
     entry->male = male;
     entry->paid = paid;

@@ -24,7 +24,8 @@ using namespace std::string_literals;
 // One entry per line: text|total,male,paid.
 std::string entries_text(const QuestionnaireTally* tally, int question) {
     std::string text;
-    for (const AnswerTally* e = tally ? tally->answer_head[question] : nullptr; e; e = e->next)
+    if (tally == nullptr) return text;
+    for (const AnswerTally* e : question_entries(*tally, question))
         text += std::string(e->text) + "|" + std::to_string(e->total) + "," +
                 std::to_string(e->male) + "," + std::to_string(e->paid) + "\n";
     return text;

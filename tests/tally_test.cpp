@@ -9,8 +9,7 @@ namespace {
 
 std::vector<std::string> texts_of(QuestionnaireTally* tally, int question) {
     std::vector<std::string> texts;
-    for (AnswerTally* entry = tally->answer_head[question]; entry; entry = entry->next)
-        texts.push_back(entry->text);
+    for (AnswerTally* entry : question_entries(*tally, question)) texts.push_back(entry->text);
     return texts;
 }
 
@@ -54,12 +53,12 @@ TEST(Tally, TemplatePatternsComeFirstAndTheEarlierPatternWins) {
     QuestionnaireTally* tally = find_or_add_questionnaire("FAVFOOD ");
     for (const char* pattern : {"y*", "n*", "*", "y*"}) add_pattern_entry(tally, 2, pattern);
     EXPECT_EQ(texts_of(tally, 2), (std::vector<std::string>{"y*", "n*", "*", "y*"}));
-    AnswerTally* yes = tally->answer_head[2];
-    EXPECT_EQ(find_or_add_answer(tally, 2, "Yes"), yes);
-    EXPECT_EQ(find_or_add_answer(tally, 2, "no"), yes->next);
-    EXPECT_EQ(find_or_add_answer(tally, 2, "maybe"), yes->next->next);
+    const QuestionEntries entries = question_entries(*tally, 2);
+    EXPECT_EQ(find_or_add_answer(tally, 2, "Yes"), entries[0]);
+    EXPECT_EQ(find_or_add_answer(tally, 2, "no"), entries[1]);
+    EXPECT_EQ(find_or_add_answer(tally, 2, "maybe"), entries[2]);
     EXPECT_EQ(texts_of(tally, 2).size(), 4u);
-    EXPECT_EQ(tally->answer_head[3], nullptr);
+    EXPECT_TRUE(question_entries(*tally, 3).empty());
 }
 
 TEST(Tally, UnmatchedAnswersBecomeEntriesThatCatchLaterAnswers) {
@@ -89,8 +88,7 @@ TEST(Tally, AnswersWithinALineEndAtTheirLength) {
         AnswerTally* counted = find_or_add_answer(tally, 0, line + c.at, c.length);
         std::vector<std::string> texts = texts_of(tally, 0);
         ASSERT_LT(c.entry, static_cast<int>(texts.size())) << "answer at " << c.at;
-        AnswerTally* expected = tally->answer_head[0];
-        for (int i = 0; i < c.entry; ++i) expected = expected->next;
+        AnswerTally* expected = question_entries(*tally, 0)[static_cast<std::uint32_t>(c.entry)];
         EXPECT_EQ(counted, expected) << "answer at " << c.at << " of length " << c.length;
     }
     EXPECT_EQ(texts_of(tally, 0),

@@ -65,7 +65,7 @@ void compare_matchers(const std::vector<std::string>& texts) {
 }
 
 AnswerTally* first_match_by_walk(QuestionnaireTally* tally, const std::string& answer) {
-    for (AnswerTally* entry = tally->answer_head[0]; entry != nullptr; entry = entry->next)
+    for (AnswerTally* entry : question_entries(*tally, 0))
         if (reference_match(answer, entry->text)) return entry;
     return nullptr;
 }

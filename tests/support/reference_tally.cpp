@@ -96,7 +96,7 @@ ReferenceTally reference_of_model() {
                 q.counted_users.emplace_back(seen.slots[i].user_id,
                                              seen.slots[i].stored_length - 1U);
         for (int question = 0; question < tally_questions; ++question)
-            for (AnswerTally* e = t->answer_head[question]; e; e = e->next)
+            for (AnswerTally* e : question_entries(*t, question))
                 q.answers[question].push_back({e->text, e->total, e->male, e->paid});
     }
     return tally;

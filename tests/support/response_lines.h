@@ -29,7 +29,7 @@ inline std::vector<std::pair<std::string, Counts>> entries_of(const char* name, 
     std::vector<std::pair<std::string, Counts>> entries;
     QuestionnaireTally* tally = find_questionnaire(name);
     if (tally == nullptr) return entries;
-    for (AnswerTally* e = tally->answer_head[question - 1]; e; e = e->next)
+    for (AnswerTally* e : question_entries(*tally, question - 1))
         entries.push_back({e->text, {e->total, e->male, e->paid}});
     return entries;
 }

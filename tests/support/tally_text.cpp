@@ -6,7 +6,7 @@ std::string model_text() {
     std::string text;
     for (QuestionnaireTally* t = tally_list.head; t; t = t->next)
         for (int q = 0; q < tally_questions; ++q)
-            for (AnswerTally* e = t->answer_head[q]; e; e = e->next)
+            for (AnswerTally* e : question_entries(*t, q))
                 text += std::string(t->name) + "|" + std::to_string(q) + "|" + e->text + "|" +
                         std::to_string(e->total) + "," + std::to_string(e->male) + "," +
                         std::to_string(e->paid) + "\n";
