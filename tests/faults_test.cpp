@@ -167,7 +167,7 @@ TEST_F(FaultsTest, ResponseReadsThatFailEndInTheErrorWindow) {
             reset_tally_model();
             screen_at_key_read.clear();
             platform::fail_file_reads_after(reads, c.fault);
-            const int status = exit_status_of(read_responses);
+            const int status = exit_status_of([] { read_responses(); });
             platform::fail_file_reads_after(-1, ReadFault::none);
             if (status == -1) {
                 EXPECT_EQ(model_text(), whole);

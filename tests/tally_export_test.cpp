@@ -113,10 +113,8 @@ TEST(TallyExport, HtmlEscapesEveryTextAndHasOneChartPerQuestion) {
     EXPECT_EQ(page.find("<script"), std::string::npos);
     EXPECT_NE(page.find("&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;&amp;"), std::string::npos);
     EXPECT_EQ(occurrences(page, "<svg"), 1u);
-    std::vector<ExportQuestionnaire> two = one_entry("x");
-    two[0].questions.push_back(two[0].questions[0]);
-    two[0].questions[1].number = 3;
-    EXPECT_EQ(occurrences(document(html_pieces, two), "<svg"), 2u);
+    add_entry("FOOD", 3, "x", 1, 1, 1);
+    EXPECT_EQ(occurrences(document(html_pieces), "<svg"), 2u);
     EXPECT_EQ(html_escaped("\"'<>&"), "&quot;&#39;&lt;&gt;&amp;");
     EXPECT_NE(page.find("<title>Poll and questionnaire results: board, 16-DEC-26 23:30</title>"),
               std::string::npos);

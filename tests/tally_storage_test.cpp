@@ -10,7 +10,9 @@ namespace {
 
 // A damaged responses file may name a new questionnaire on every line: each
 // costs its record, its one user and its one answer, not storage for all 20
-// questions (that was over 4 KB each).
+// questions (that was over 4 KB each, then about 1 KB with 20 list heads and
+// tails and space for four users and four answers; about 490 bytes now, the
+// question's index 192 of them).
 TEST(TallyStorage, AQuestionnaireCostsItsNameUserAndAnswersNotTwentyQuestions) {
     constexpr int count = 2000;
     std::size_t before = storage_given();
@@ -21,7 +23,7 @@ TEST(TallyStorage, AQuestionnaireCostsItsNameUserAndAnswersNotTwentyQuestions) {
         add_seen_user(tally, "u");
         tally_answer(tally, 0, "", 0, true, false);
     }
-    EXPECT_LT((storage_given() - before) / count, 1200u);
+    EXPECT_LT((storage_given() - before) / count, 600u);
     EXPECT_EQ(find_questionnaire("Q0000007")->answer_index[0].entry_count, 1u);
     EXPECT_EQ(find_questionnaire("Q0000007")->answer_index[1].entry_count, 0u);
 }
