@@ -3,8 +3,8 @@
 # in build-tsan beside the other build directories: the hand-off queue, the block
 # prefetch, the answer counter, the responses reader on files of several blocks,
 # the batch path against its reference in tiny blocks, reads failing under both
-# threads, and the real binary on a
-# generated board of several blocks, whose totals the board's generator checks.
+# threads, and the real binary on a generated board of several blocks, whose
+# totals the board's generator checks.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)

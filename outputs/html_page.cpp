@@ -44,7 +44,7 @@ std::string number(std::int64_t value) {
 }
 
 // A percentage as the report rounds it: "42%", or "***" outside 0 to 100.
-std::string percent_text(int percent) {
+std::string percent_label(int percent) {
     return percent < 0 ? "***" : number(percent) + "%";
 }
 
@@ -89,7 +89,7 @@ void append_bar(std::string& out, int y, const std::string& full_text, std::int6
     out += "<rect x=\"0\" y=\"" + number(y + 18) + "\" width=\"" + (width == 0 ? "1" : x) +
            "\" height=\"14\"/>";
     out += "<text x=\"" + x + "\" dx=\"6\" y=\"" + number(y + 30) + "\">" + number(count) + " (" +
-           percent_text(percent) + ")</text></g>\n";
+           percent_label(percent) + ")</text></g>\n";
 }
 
 // The most counted entries, one bar each, and the rest in one "others" bar.
@@ -124,7 +124,7 @@ void append_chart(std::string& out, const ExportQuestion& question,
 void append_cells(std::string& out, const std::int64_t* counts, const int* percents) {
     for (int column = 0; column < export_columns; ++column) {
         out += "<td>" + number(counts[column]);
-        if (percents != nullptr) out += " (" + percent_text(percents[column]) + ")";
+        if (percents != nullptr) out += " (" + percent_label(percents[column]) + ")";
         out += "</td>";
     }
 }

@@ -10,7 +10,7 @@
 //
 // The buffer's invariant: between two pieces, pending holds pending_size bytes
 // of finished text, line ends already CR LF, and pending_size is below
-// flush_size. Its room is flush_size + 2 * longest_put bytes, so that one piece
+// flush_size. It holds flush_size + 2 * longest_put bytes, so that one piece
 // (a text of fewer than longest_put bytes, which CR LF can make twice as long, or
 // an answer line with its line end) always fits without a check; a piece that
 // takes pending_size to flush_size or over writes the buffer out.
@@ -106,7 +106,8 @@ constexpr PercentTexts percent_texts;
     if (__builtin_mul_overflow(count, 100, &scaled) ||
         __builtin_add_overflow(scaled, total / 2, &scaled)) [[unlikely]]
         return wide_percent(count, total);
-    // scaled is a multiple of 100 plus total / 2, never INT64_MIN over -1.
+    // Over a total of -1, scaled is a multiple of 100, never INT64_MIN: the
+    // division cannot overflow.
     std::int64_t v = scaled / total;
     return static_cast<std::uint64_t>(v) <= 100 ? static_cast<int>(v) : -1;
 }
