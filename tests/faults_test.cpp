@@ -19,6 +19,7 @@
 #include "outputs/report_writer.h"
 #include "platform/exit_status.h"
 #include "platform/files.h"
+#include "program/program.h"
 #include "support/allocation.h"
 #include "support/batch_block_size.h"
 #include "support/exit_capture.h"
@@ -138,6 +139,7 @@ void keep_screen() {
 TEST_F(FaultsTest, ResponseReadsThatFailEndInTheErrorWindow) {
     ProgramLifetimeMemory kept; // a tally model per run
     BatchBlockSize size(256);
+    install_program_hooks(); // failures end in the program's error window
     std::string responses;
     for (int i = 0; i < 300; ++i) {
         char line[100];
