@@ -47,7 +47,7 @@ TEST(AnswerIndex, PatternsThatCanNeverMatchFirstAreLeftOut) {
     QuestionnaireTally* tally = find_or_add_questionnaire("WILDCARD");
     add_patterns(tally, 0, patterns, std::size(patterns), 200);
     // "*@{38}*", "*PIZZA*" and "*@@@@*@" (fewer '@'); the plain walk agrees.
-    EXPECT_EQ(tally->answer_index[0].pattern_count, 3u);
+    EXPECT_EQ(tally->answer_index[0].patterns->pattern_count, 3u);
     const std::string answers[] = {"no pizza", std::string(39, 'x'), "xxxx", "xxxxx",
                                    "PiZzA",    std::string(40, 'y')};
     for (const std::string& answer : answers) {
