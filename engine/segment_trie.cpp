@@ -48,6 +48,7 @@ TrieNode* child_for(SegmentTrie& trie, TrieNode* parent, const SegmentLiteral& l
     if (parent->child_distances == nullptr)
         parent->child_distances = static_cast<std::uint64_t*>(zeroed_storage(4 * 8));
     parent->child_distances[literal.distance / 64] |= std::uint64_t{1} << (literal.distance % 64);
+    parent->child_characters |= std::uint64_t{1} << (literal.character % 64);
     return child;
 }
 
@@ -167,7 +168,7 @@ void walk_children(Walker& walker, const TrieNode& node, const std::uint64_t* se
     for (int w = 0; w < 4; ++w)
         for (std::uint64_t bits = characters[w]; bits != 0; bits &= bits - 1) {
             auto c = static_cast<unsigned char>(64 * w + std::countr_zero(bits));
-            if (c == '*' || c == '@') continue;
+            if (c == '*' || c == '@' || (node.child_characters >> (c % 64) & 1) == 0) continue;
             const TrieNode* child = find_child(walker.trie, &node, distance, c);
             if (child == nullptr || child->first_number >= walker.walk.first) continue;
             if (depth == 0) {
@@ -197,6 +198,7 @@ void walk_plain_after(Walker& walker, const TrieNode& node, const std::uint64_t*
                 if (distance > farthest_trie_distance) break;
                 if ((node.child_distances[distance / 64] >> (distance % 64) & 1) == 0) continue;
                 unsigned char c = walker.walk.text[j];
+                if ((node.child_characters >> (c % 64) & 1) == 0) continue;
                 auto key = static_cast<std::uint16_t>(distance << 8 | c);
                 if (std::find(seen, seen + seen_count, key) != seen + seen_count) continue;
                 if (seen_count < std::size(seen)) seen[seen_count++] = key;

@@ -44,6 +44,7 @@ struct TrieNode {
     const TrieNode* parent;
     std::uint64_t full_moduli;      // bit m - 2 for each modulus m (2 to 64), see above
     std::uint64_t* child_distances; // four words: a bit for each distance of a child
+    std::uint64_t child_characters; // a bit for each character of a child, modulo 64
     std::uint32_t first_number;     // the earliest pattern at or below the node
     std::uint32_t first_item;       // number + 1 of the first pattern ending here, or 0
     std::uint32_t last_item;
