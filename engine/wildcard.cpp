@@ -65,8 +65,12 @@ void load_positions(AnswerPositions& answer, const char* text, std::size_t lengt
     std::size_t rows = 1;
     for (std::size_t i = 0; i < length; ++i) {
         unsigned char c = ascii_lower(bytes[i]);
-        if (answer.row_of[c] == 0) answer.row_of[c] = static_cast<std::uint16_t>(rows++);
+        if (answer.row_of[c] == 0) {
+            answer.character_of_row[rows] = c;
+            answer.row_of[c] = static_cast<std::uint16_t>(rows++);
+        }
     }
+    answer.row_count = rows;
     std::size_t words = length / 64 + 1;
     answer.length = length;
     answer.words = words;

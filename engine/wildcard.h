@@ -51,7 +51,9 @@ std::size_t compile_pattern(const char* pattern, std::size_t length, PatternStep
 struct AnswerPositions {
     std::size_t length;
     std::size_t words;         // of each set
+    std::size_t row_count;     // the character rows and row 0
     std::uint16_t row_of[256]; // 0: the character is not in the answer
+    unsigned char character_of_row[257];
     std::vector<std::uint64_t> rows;
     std::vector<std::uint64_t> state;
 };

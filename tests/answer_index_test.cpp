@@ -47,7 +47,7 @@ TEST(AnswerIndex, PatternsThatCanNeverMatchFirstAreLeftOut) {
     QuestionnaireTally* tally = find_or_add_questionnaire("WILDCARD");
     add_patterns(tally, 0, patterns, std::size(patterns), 200);
     // "*@{38}*", "*PIZZA*" and "*@@@@*@" (fewer '@'); the plain walk agrees.
-    EXPECT_EQ(tally->answer_index[0].pattern_count, 3u);
+    EXPECT_EQ(tally->answer_index[0].patterns->pattern_count, 3u);
     const std::string answers[] = {"no pizza", std::string(39, 'x'), "xxxx", "xxxxx",
                                    "PiZzA",    std::string(40, 'y')};
     for (const std::string& answer : answers) {
@@ -167,10 +167,10 @@ TEST(AnswerIndex, NewAnswersAreTriedAgainstFewPatterns) {
         tally_answer(tally, 1, word.data(), word.size(), true, false);
         if (i % 20 == 0) tally_answer(tally, 1, answer.data(), answer.size(), true, false);
     }
-    const AnswerIndex& only_patterns = tally->answer_index[0];
+    const PatternIndex& only_patterns = *tally->answer_index[0].patterns;
     EXPECT_EQ(only_patterns.pattern_count, patterns);
     EXPECT_LT(only_patterns.tries, 4 * only_patterns.lookups);
-    const AnswerIndex& mixed = tally->answer_index[1];
+    const PatternIndex& mixed = *tally->answer_index[1].patterns;
     EXPECT_EQ(mixed.pattern_count, patterns / 20);
     EXPECT_LT(mixed.tries, mixed.lookups);
 }
@@ -208,10 +208,11 @@ TEST(AnswerIndex, AnchoredPatternsKeepTheFirstMatch) {
                       expected != nullptr ? expected : question_entries(*tally, question).back())
                 << "question " << question << " answer '" << answer << "'";
         }
-        EXPECT_GT(tally->answer_index[question].pattern_count, 10u) << question;
+        EXPECT_GT(tally->answer_index[question].patterns->pattern_count, 10u) << question;
     }
-    // Past the few that are tried in turn: filed under anchors.
-    EXPECT_NE(tally->answer_index[3].anchor_filter, nullptr);
+    // Past the few that are tried in turn: filed under anchors and in the trie.
+    EXPECT_NE(tally->answer_index[3].patterns->anchor_filter, nullptr);
+    EXPECT_NE(tally->answer_index[3].patterns->trie.root.child_distances, nullptr);
 }
 
 } // namespace

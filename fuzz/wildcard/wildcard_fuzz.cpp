@@ -1,9 +1,11 @@
 // wildcard_match and the compiled matcher against a plain recursive matcher of the
 // same rules, and the tally model's indexed answer lookup against a walk of its
-// answer list. The first byte picks the check; the rest is texts separated by NUL
-// bytes.
+// answer list. The first byte picks the check (bit 0) and, for the lookup,
+// whether every pattern is filed in the index from the first (bit 1) or only past
+// those tried in turn; the rest is texts separated by NUL bytes.
 #include "fuzz/fuzz_support.h"
 
+#include "engine/pattern_index.h"
 #include "engine/tally.h"
 #include "engine/wildcard.h"
 
@@ -97,11 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> texts = split_texts(data + 1, size - 1);
     begin_road();
     road_status([&] {
+        file_patterns_from_first = (data[0] & 2) != 0;
         if (data[0] & 1)
             compare_lookup(texts);
         else
             compare_matchers(texts);
     });
+    file_patterns_from_first = false;
     end_road();
     return 0;
 }

@@ -1,0 +1,262 @@
+#include "engine/segment_trie.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+#include "engine/tally_storage.h"
+#include "engine/text_hash.h"
+
+namespace {
+
+constexpr std::uint32_t largest_modulus = 64;
+
+std::uint64_t all_residues(std::uint32_t modulus) {
+    return modulus == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << modulus) - 1;
+}
+
+std::uint64_t child_key(const TrieNode* parent, std::uint32_t distance, unsigned char character) {
+    return reinterpret_cast<std::uintptr_t>(parent) ^
+           (static_cast<std::uint64_t>(distance << 8 | character) << 48);
+}
+
+TrieNode* find_child(const SegmentTrie& trie, const TrieNode* parent, std::uint32_t distance,
+                     unsigned char character) {
+    return static_cast<TrieNode*>(table_find(
+        trie.children, word_hash(child_key(parent, distance, character)), [&](void* record) {
+            const auto* node = static_cast<const TrieNode*>(record);
+            return node->parent == parent && node->distance == distance &&
+                   node->character == character;
+        }));
+}
+
+TrieNode* child_for(SegmentTrie& trie, TrieNode* parent, const SegmentLiteral& literal,
+                    std::uint64_t full_moduli, std::uint32_t number) {
+    if (TrieNode* child = find_child(trie, parent, literal.distance, literal.character)) {
+        child->full_moduli &= full_moduli;
+        return child;
+    }
+    auto child = static_cast<TrieNode*>(zeroed_storage(sizeof(TrieNode)));
+    child->parent = parent;
+    child->full_moduli = full_moduli;
+    child->first_number = number;
+    child->distance = static_cast<std::uint16_t>(literal.distance);
+    child->character = literal.character;
+    table_insert(trie.children, word_hash(child_key(parent, literal.distance, literal.character)),
+                 child);
+    if (parent->child_distances == nullptr)
+        parent->child_distances = static_cast<std::uint64_t*>(zeroed_storage(4 * 8));
+    parent->child_distances[literal.distance / 64] |= std::uint64_t{1} << (literal.distance % 64);
+    parent->child_characters |= std::uint64_t{1} << (literal.character % 64);
+    return child;
+}
+
+} // namespace
+
+std::uint64_t residue_cover(const std::uint32_t* distances, std::size_t count) {
+    std::uint64_t moduli = 0;
+    for (std::uint32_t modulus = 2; modulus <= largest_modulus && modulus <= count; ++modulus) {
+        std::uint64_t residues = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            residues |= std::uint64_t{1} << distances[i] % modulus;
+        if (residues == all_residues(modulus)) moduli |= std::uint64_t{1} << (modulus - 2);
+    }
+    return moduli;
+}
+
+void trie_insert(SegmentTrie& trie, const SegmentLiteral* literals, std::size_t count,
+                 std::uint64_t full_moduli, std::uint32_t number) {
+    TrieNode* node = &trie.root;
+    for (std::size_t k = 0; k < count && k < trie_depth; ++k) {
+        if (literals[k].distance > farthest_trie_distance) break;
+        node = child_for(trie, node, literals[k], full_moduli, number);
+    }
+    while (trie.next_capacity <= number)
+        make_room(trie.next_item, trie.next_capacity, trie.next_capacity);
+    if (node->last_item == 0)
+        node->first_item = number + 1;
+    else
+        trie.next_item[node->last_item - 1] = number + 1;
+    node->last_item = number + 1;
+}
+
+namespace {
+
+// One answer's walk: the sets of places at each depth, and what is known of the
+// residues of the character that begins the segments being walked.
+struct Walker {
+    const SegmentTrie& trie;
+    TrieWalk& walk;
+    std::size_t words;
+    std::vector<std::uint64_t>& sets;        // (trie_depth + 2) x words
+    std::uint64_t characters[4];             // a bit for each character of the answer
+    const std::vector<std::uint32_t>& plain; // where the answer has neither '*' nor '@'
+    const std::uint64_t* first_places;       // of the segments' first character
+    std::uint64_t known_moduli;
+    std::uint64_t full_moduli;
+};
+
+const std::uint64_t* places_of(const AnswerPositions& answer, unsigned char c) {
+    std::uint16_t row = answer.row_of[c];
+    return row == 0 ? nullptr : answer.rows.data() + row * answer.words;
+}
+
+// to = from & (places >> shift); false when nothing is left.
+bool shift_in(std::uint64_t* to, const std::uint64_t* from, const std::uint64_t* places,
+              std::size_t words, std::size_t shift) {
+    std::size_t whole = shift / 64;
+    unsigned bits = shift % 64;
+    std::uint64_t left = 0;
+    for (std::size_t i = 0; i < words; ++i) {
+        std::uint64_t word = 0;
+        if (i + whole < words) word = places[i + whole] >> bits;
+        if (bits != 0 && i + whole + 1 < words) word |= places[i + whole + 1] << (64 - bits);
+        to[i] = from[i] & word;
+        left |= to[i];
+    }
+    return left != 0;
+}
+
+// True when the first character of the walked segments is on every residue of
+// each modulus of moduli, among the answer's places.
+bool residues_allow(Walker& walker, std::uint64_t moduli) {
+    for (std::uint64_t unknown = moduli & ~walker.known_moduli; unknown != 0;
+         unknown &= unknown - 1) {
+        auto modulus = static_cast<std::uint32_t>(std::countr_zero(unknown)) + 2;
+        std::uint64_t residues = 0;
+        for (std::size_t i = 0; i < walker.words; ++i)
+            for (std::uint64_t bits = walker.first_places[i]; bits != 0; bits &= bits - 1)
+                residues |= std::uint64_t{1} << (64 * i + std::countr_zero(bits)) % modulus;
+        walker.known_moduli |= std::uint64_t{1} << (modulus - 2);
+        if (residues == all_residues(modulus))
+            walker.full_moduli |= std::uint64_t{1} << (modulus - 2);
+        else
+            return false;
+    }
+    return (moduli & ~walker.full_moduli) == 0;
+}
+
+std::size_t population(const std::uint64_t* set, std::size_t words) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < words; ++i)
+        count += static_cast<std::size_t>(std::popcount(set[i]));
+    return count;
+}
+
+// The characters that lie distance places after the places of the set (a bit for
+// each of 256).
+void characters_after(const Walker& walker, const std::uint64_t* set, std::size_t distance,
+                      std::uint64_t* characters) {
+    const AnswerPositions& answer = walker.walk.answer;
+    for (std::size_t i = 0; i < walker.words; ++i)
+        for (std::uint64_t bits = set[i]; bits != 0; bits &= bits - 1) {
+            std::size_t place = 64 * i + std::countr_zero(bits) + distance;
+            if (place > answer.length) break;
+            if (place == 0) continue;
+            unsigned char c = walker.walk.text[place - 1];
+            characters[c / 64] |= std::uint64_t{1} << (c % 64);
+        }
+}
+
+void walk_node(Walker& walker, const TrieNode& node, const std::uint64_t* set, std::size_t depth);
+
+// The children of the node at one distance, for the characters given.
+void walk_children(Walker& walker, const TrieNode& node, const std::uint64_t* set,
+                   std::size_t depth, std::uint32_t distance, const std::uint64_t* characters) {
+    std::uint64_t* next = walker.sets.data() + (depth + 1) * walker.words;
+    for (int w = 0; w < 4; ++w)
+        for (std::uint64_t bits = characters[w]; bits != 0; bits &= bits - 1) {
+            auto c = static_cast<unsigned char>(64 * w + std::countr_zero(bits));
+            if (c == '*' || c == '@' || (node.child_characters >> (c % 64) & 1) == 0) continue;
+            const TrieNode* child = find_child(walker.trie, &node, distance, c);
+            if (child == nullptr || child->first_number >= walker.walk.first) continue;
+            if (depth == 0) {
+                walker.first_places = places_of(walker.walk.answer, c);
+                walker.known_moduli = walker.full_moduli = 0;
+            }
+            if (shift_in(next, set, places_of(walker.walk.answer, c), walker.words, distance))
+                walk_node(walker, *child, next, depth + 1);
+        }
+}
+
+// The children that the places of the set lead to, found from the answer's plain
+// characters after each place: fewer lookups than one for each distance of a child
+// when the set and the plain characters are few.
+void walk_plain_after(Walker& walker, const TrieNode& node, const std::uint64_t* set,
+                      std::size_t depth) {
+    std::uint16_t seen[256];
+    std::size_t seen_count = 0;
+    std::uint64_t* next = walker.sets.data() + (depth + 1) * walker.words;
+    for (std::size_t i = 0; i < walker.words; ++i)
+        for (std::uint64_t bits = set[i]; bits != 0; bits &= bits - 1) {
+            // The text index of the segment's first character.
+            std::size_t start = 64 * i + std::countr_zero(bits) - 1;
+            for (std::uint32_t j : walker.plain) {
+                if (j <= start) continue;
+                std::size_t distance = j - start;
+                if (distance > farthest_trie_distance) break;
+                if ((node.child_distances[distance / 64] >> (distance % 64) & 1) == 0) continue;
+                unsigned char c = walker.walk.text[j];
+                if ((node.child_characters >> (c % 64) & 1) == 0) continue;
+                auto key = static_cast<std::uint16_t>(distance << 8 | c);
+                if (std::find(seen, seen + seen_count, key) != seen + seen_count) continue;
+                if (seen_count < std::size(seen)) seen[seen_count++] = key;
+                const TrieNode* child = find_child(walker.trie, &node, distance, c);
+                if (child == nullptr || child->first_number >= walker.walk.first) continue;
+                if (shift_in(next, set, places_of(walker.walk.answer, c), walker.words, distance))
+                    walk_node(walker, *child, next, depth + 1);
+            }
+        }
+}
+
+std::size_t distance_count(const TrieNode& node) {
+    std::size_t count = 0;
+    for (int w = 0; w < 4; ++w)
+        count += static_cast<std::size_t>(std::popcount(node.child_distances[w]));
+    return count;
+}
+
+void walk_node(Walker& walker, const TrieNode& node, const std::uint64_t* set, std::size_t depth) {
+    TrieWalk& walk = walker.walk;
+    ++walk.visits;
+    if (node.first_number >= walk.first) return;
+    if (node.full_moduli != 0 && !residues_allow(walker, node.full_moduli)) return;
+    for (std::uint32_t item = node.first_item; item != 0 && item - 1 < walk.first;
+         item = walker.trie.next_item[item - 1])
+        if (walk.try_pattern(walk.context, item - 1)) walk.first = item - 1;
+    if (node.child_distances == nullptr) return;
+    std::size_t places = population(set, walker.words);
+    if (depth > 0 && places * walker.plain.size() < distance_count(node))
+        return walk_plain_after(walker, node, set, depth);
+    // The characters of the answer, or, when fewer, those the set's places lead to.
+    bool few = places < walk.answer.row_count - 1;
+    for (int w = 0; w < 4; ++w)
+        for (std::uint64_t bits = node.child_distances[w]; bits != 0; bits &= bits - 1) {
+            auto distance = static_cast<std::uint32_t>(64 * w + std::countr_zero(bits));
+            std::uint64_t after[4] = {};
+            if (few) characters_after(walker, set, distance, after);
+            walk_children(walker, node, set, depth, distance, few ? after : walker.characters);
+        }
+}
+
+} // namespace
+
+void walk_trie(const SegmentTrie& trie, TrieWalk& walk) {
+    if (trie.root.child_distances == nullptr) return;
+    thread_local std::vector<std::uint64_t> sets;
+    std::size_t words = walk.answer.words;
+    sets.resize((trie_depth + 2) * words);
+    thread_local std::vector<std::uint32_t> plain;
+    plain.clear();
+    for (std::size_t i = 0; i < walk.answer.length; ++i)
+        if (walk.text[i] != '*' && walk.text[i] != '@')
+            plain.push_back(static_cast<std::uint32_t>(i));
+    Walker walker{trie, walk, words, sets, {}, plain, nullptr, 0, 0};
+    for (std::size_t row = 1; row < walk.answer.row_count; ++row) {
+        unsigned char c = walk.answer.character_of_row[row];
+        walker.characters[c / 64] |= std::uint64_t{1} << (c % 64);
+    }
+    // Every place of the answer: row 0.
+    walk_node(walker, trie.root, walk.answer.rows.data(), 0);
+}

@@ -1,0 +1,85 @@
+// A trie of pattern segments: the pattern entries that the index files by one
+// run of their text between '*' (a segment), as the list of its plain characters
+// with their distances from the first. A new answer walks it with the set of
+// places where the segment can begin in the answer: a child at distance d with
+// character c keeps the places whose character d further on is c (the set
+// shifted and masked with c's places, as the compiled matcher does), and an
+// empty set leaves out the child and everything below it at once. A pattern
+// whose segment is found this far is then tried whole.
+//
+// Why so: patterns that share their first characters share their first nodes,
+// so an answer meets a pattern only where it holds the beginning of its segment,
+// and thousands of patterns of a few characters at fixed gaps (which share every
+// character and every pair with the answers) cost a few lookups per answer. Each
+// node also keeps the moduli under which every segment below it puts its first
+// character on every residue; an answer that lacks that character on some
+// residue cannot hold any of them, which leaves out at once the patterns of one
+// letter far apart that an answer of that letter with a period holds everywhere
+// but never whole.
+//
+// Invariants: the patterns below a node, and its items, come in rising number,
+// so a node whose first pattern comes after the earliest match so far is passed
+// over whole; the trie only leaves out patterns that cannot match.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/pointer_table.h"
+#include "engine/wildcard.h"
+
+// A plain character of a segment (folded to lower case) and its distance from the
+// segment's first plain character.
+struct SegmentLiteral {
+    std::uint32_t distance;
+    unsigned char character;
+};
+
+// At most so many of a segment's literals make its path, and only those up to the
+// distance a node's child set holds; the rest are left to the try.
+constexpr std::size_t trie_depth = 6;
+constexpr std::uint32_t farthest_trie_distance = 255;
+
+struct TrieNode {
+    const TrieNode* parent;
+    std::uint64_t full_moduli;      // bit m - 2 for each modulus m (2 to 64), see above
+    std::uint64_t* child_distances; // four words: a bit for each distance of a child
+    std::uint64_t child_characters; // a bit for each character of a child, modulo 64
+    std::uint32_t first_number;     // the earliest pattern at or below the node
+    std::uint32_t first_item;       // number + 1 of the first pattern ending here, or 0
+    std::uint32_t last_item;
+    std::uint16_t distance;
+    unsigned char character;
+};
+
+// All zero is an empty trie.
+struct SegmentTrie {
+    TrieNode root;
+    PointerTable children;    // (parent, distance, character) -> TrieNode
+    std::uint32_t* next_item; // by pattern number: number + 1 of the next at its node, or 0
+    std::uint32_t next_capacity;
+};
+
+// The moduli (bit m - 2 for m from 2 to 64) under which the distances fall on every
+// residue.
+std::uint64_t residue_cover(const std::uint32_t* distances, std::size_t count);
+
+// Files pattern number under the first literals of its segment's path (count at
+// least 1, the first at distance 0, any order after it); full_moduli is residue_cover of the
+// distances of the segment's first character. Numbers come in rising order.
+void trie_insert(SegmentTrie& trie, const SegmentLiteral* literals, std::size_t count,
+                 std::uint64_t full_moduli, std::uint32_t number);
+
+// A walk for one answer (its positions loaded, its text folded to lower case):
+// try_pattern is called for the patterns whose path the answer holds, each before
+// the earliest match so far, and a true result makes that the earliest.
+struct TrieWalk {
+    const AnswerPositions& answer;
+    const unsigned char* text;
+    std::uint32_t first; // the earliest match so far, or UINT32_MAX
+    bool (*try_pattern)(void* context, std::uint32_t number);
+    void* context;
+    std::uint64_t visits; // nodes walked
+};
+
+void walk_trie(const SegmentTrie& trie, TrieWalk& walk);

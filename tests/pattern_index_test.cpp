@@ -1,0 +1,171 @@
+// The pattern index: every new answer gets the first entry of the list that
+// matches it, whichever way its patterns were filed, and on the shapes where every
+// answer shares every character with every pattern it meets few patterns and few
+// trie nodes.
+#include "engine/pattern_index.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "engine/segment_trie.h"
+#include "engine/tally.h"
+#include "engine/wildcard.h"
+
+namespace {
+
+AnswerTally* walk_for_answer(QuestionnaireTally* tally, int question, const std::string& answer) {
+    for (AnswerTally* entry = tally->answer_head[question]; entry; entry = entry->next)
+        if (compiled_match(answer.c_str(), entry->text)) return entry;
+    return nullptr;
+}
+
+// "*a" and more 'a' after 5 to 20 '@' each, "*" after the last: the 'a' fall on
+// every place modulo 5.
+std::string far_letters(std::mt19937& random) {
+    for (;;) {
+        std::string segment = "a";
+        unsigned residues = 1;
+        for (;;) {
+            std::size_t gap = 5 + random() % 16;
+            if (segment.size() + gap + 1 > 198) break;
+            segment += std::string(gap, '@') + "a";
+            residues |= 1u << (segment.size() - 1) % 5;
+        }
+        if (residues == 31) return "*" + segment + "*";
+    }
+}
+
+// 200 characters of 'a' with a 'b' on every period-th place from place i % period,
+// and i in letters c to z on the first places without one.
+std::string periodic_letters(unsigned i, unsigned period) {
+    std::string text(200, 'a');
+    for (std::size_t k = i % period; k < text.size(); k += period) text[k] = 'b';
+    for (std::size_t k = 0; i > 0; ++k) {
+        if (text[k] == 'b') continue;
+        text[k] = static_cast<char>('c' + i % 24);
+        i /= 24;
+    }
+    return text;
+}
+
+// Random texts of the alphabet with '*' and runs of '@' mixed in, of up to longest
+// characters.
+struct TextShape {
+    const char* alphabet;
+    int star_in;     // a '*' at one place in so many
+    int at_run_in;   // a run of '@' at one place in so many
+    int longest_run; // of '@'
+    int longest;
+};
+
+std::string random_text(std::mt19937& random, const TextShape& shape) {
+    std::string text;
+    int length = static_cast<int>(random() % (shape.longest + 1));
+    std::size_t letters = std::char_traits<char>::length(shape.alphabet);
+    while (static_cast<int>(text.size()) < length) {
+        if (shape.star_in > 0 && random() % shape.star_in == 0)
+            text += '*';
+        else if (shape.at_run_in > 0 && random() % shape.at_run_in == 0)
+            text += std::string(1 + random() % shape.longest_run, '@');
+        else
+            text += shape.alphabet[random() % letters];
+    }
+    return text;
+}
+
+// Patterns and answers of many shapes, each filed from the first pattern and
+// filed only past those tried in turn: every answer lands where the walk of the
+// list puts it. The shapes: short ones over two letters (anchors at the ends),
+// one letter far apart against answers of that letter (the trie's residues),
+// long segments past 255 characters and answers past 256 (the sets' words and
+// the trie's farthest distance), letter case and high bytes.
+TEST(PatternIndex, EveryAnswerGetsTheFirstMatchOfTheList) {
+    struct Case {
+        TextShape pattern;
+        TextShape answer;
+        int patterns;
+        int answers;
+    } cases[] = {
+        {{"ab", 4, 4, 2, 8}, {"ab*@", 0, 0, 1, 10}, 120, 1500},
+        {{"a", 0, 2, 12, 60}, {"aab", 0, 0, 1, 70}, 150, 800},
+        {{"abc", 40, 3, 30, 400}, {"abcc", 0, 0, 1, 420}, 60, 300},
+        {{"aAbB\xe4\xc4", 6, 5, 3, 12}, {"aAbB\xe4\xc4*@", 0, 0, 1, 14}, 120, 1500},
+    };
+    for (bool from_first : {true, false}) {
+        file_patterns_from_first = from_first;
+        std::mt19937 random(31);
+        int question = 0;
+        QuestionnaireTally* tally = find_or_add_questionnaire(from_first ? "FIRST   " : "LATER   ");
+        for (const Case& c : cases) {
+            force_new_answers = true;
+            for (int i = 0; i < c.patterns; ++i) {
+                std::string pattern = "*" + random_text(random, c.pattern) + "*";
+                if (i % 3 == 0) pattern = pattern.substr(1);
+                find_or_add_answer(tally, question, pattern.c_str());
+            }
+            force_new_answers = false;
+            for (int i = 0; i < c.answers; ++i) {
+                std::string answer = random_text(random, c.answer);
+                AnswerTally* expected = walk_for_answer(tally, question, answer);
+                AnswerTally* counted = find_or_add_answer(tally, question, answer.c_str());
+                ASSERT_EQ(counted, expected != nullptr ? expected : tally->answer_tail[question])
+                    << "question " << question << " answer '" << answer << "'";
+            }
+            ++question;
+        }
+    }
+    file_patterns_from_first = false;
+}
+
+// Patterns of one letter far apart, as answers, then answers of that letter with
+// another on every fifth place, which none of them matches, and with a period of
+// seven, which some match: each new answer walks a bounded part of the trie and
+// tries few patterns, and lands where the walk of the list puts it.
+TEST(PatternIndex, FarLettersMeetFewPatterns) {
+    std::mt19937 random(5);
+    QuestionnaireTally* tally = find_or_add_questionnaire("FAR     ");
+    constexpr unsigned count = 3000;
+    for (unsigned i = 0; i < count; ++i) {
+        std::string pattern = far_letters(random);
+        tally_answer(tally, 0, pattern.data(), pattern.size(), true, false);
+    }
+    for (unsigned i = 0; i < count; ++i) {
+        std::string answer = periodic_letters(i, 5);
+        tally_answer(tally, 0, answer.data(), answer.size(), true, false);
+    }
+    const PatternIndex& index = *tally->answer_index[0].patterns;
+    EXPECT_EQ(index.pattern_count, count);
+    EXPECT_LT(index.tries, index.lookups);
+    EXPECT_LT(index.visits, 64 * index.lookups);
+    for (unsigned i = 0; i < 200; ++i) {
+        std::string answer = periodic_letters(i, 7);
+        AnswerTally* expected = walk_for_answer(tally, 0, answer);
+        AnswerTally* counted = find_or_add_answer(tally, 0, answer.c_str());
+        ASSERT_EQ(counted, expected != nullptr ? expected : tally->answer_tail[0]) << answer;
+    }
+}
+
+TEST(SegmentTrie, ResidueCoverHoldsTheModuliOfEveryResidue) {
+    struct Case {
+        std::vector<std::uint32_t> distances;
+        std::uint64_t moduli; // bit m - 2 for modulus m
+    } cases[] = {
+        {{0}, 0},
+        {{0, 1}, 0b1},
+        {{0, 2}, 0},
+        {{0, 6, 13, 19, 27}, 0b1101},      // 2, 4 and 5, not 3
+        {{0, 6, 12, 18, 24}, 0b1000},      // 5 only
+        {{0, 5, 10, 15, 20, 25}, 0b10111}, // 2, 3, 4 and 6: one residue of 5
+        {{0, 1, 2, 3, 4, 5, 6, 7}, 0b1111111},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(residue_cover(c.distances.data(), c.distances.size()), c.moduli)
+            << c.distances.size();
+    std::vector<std::uint32_t> all(64);
+    for (std::uint32_t i = 0; i < 64; ++i) all[i] = 3 * i;
+    EXPECT_EQ(residue_cover(all.data(), all.size()) >> 62, 1u); // 64, not 3 x 64 = 0 mod 64
+}
+
+} // namespace
