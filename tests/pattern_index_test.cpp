@@ -16,7 +16,7 @@
 namespace {
 
 AnswerTally* walk_for_answer(QuestionnaireTally* tally, int question, const std::string& answer) {
-    for (AnswerTally* entry = tally->answer_head[question]; entry; entry = entry->next)
+    for (AnswerTally* entry : question_entries(*tally, question))
         if (compiled_match(answer.c_str(), entry->text)) return entry;
     return nullptr;
 }
@@ -99,18 +99,17 @@ TEST(PatternIndex, EveryAnswerGetsTheFirstMatchOfTheList) {
         int question = 0;
         QuestionnaireTally* tally = find_or_add_questionnaire(from_first ? "FIRST   " : "LATER   ");
         for (const Case& c : cases) {
-            force_new_answers = true;
             for (int i = 0; i < c.patterns; ++i) {
                 std::string pattern = "*" + random_text(random, c.pattern) + "*";
                 if (i % 3 == 0) pattern = pattern.substr(1);
-                find_or_add_answer(tally, question, pattern.c_str());
+                add_pattern_entry(tally, question, pattern.c_str());
             }
-            force_new_answers = false;
             for (int i = 0; i < c.answers; ++i) {
                 std::string answer = random_text(random, c.answer);
                 AnswerTally* expected = walk_for_answer(tally, question, answer);
                 AnswerTally* counted = find_or_add_answer(tally, question, answer.c_str());
-                ASSERT_EQ(counted, expected != nullptr ? expected : tally->answer_tail[question])
+                ASSERT_EQ(counted, expected != nullptr ? expected
+                                                       : question_entries(*tally, question).back())
                     << "question " << question << " answer '" << answer << "'";
             }
             ++question;
@@ -143,7 +142,8 @@ TEST(PatternIndex, FarLettersMeetFewPatterns) {
         std::string answer = periodic_letters(i, 7);
         AnswerTally* expected = walk_for_answer(tally, 0, answer);
         AnswerTally* counted = find_or_add_answer(tally, 0, answer.c_str());
-        ASSERT_EQ(counted, expected != nullptr ? expected : tally->answer_tail[0]) << answer;
+        ASSERT_EQ(counted, expected != nullptr ? expected : question_entries(*tally, 0).back())
+            << answer;
     }
 }
 
