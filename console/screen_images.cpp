@@ -212,3 +212,11 @@ ScreenImage question_image = make_question_image();
 ScreenImage help_image = make_help_image();
 ScreenImage pick_image = make_pick_image();
 ScreenImage catastrophe_box = make_catastrophe_box();
+
+void reset_screen_images() {
+    main_image = make_main_image();
+    question_image = make_question_image();
+    help_image = make_help_image();
+    pick_image = make_pick_image();
+    catastrophe_box = make_catastrophe_box();
+}

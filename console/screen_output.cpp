@@ -36,7 +36,7 @@ void emit_plain(std::uint8_t c) {
     case '\a':
         return sound_bell();
     case '\r':
-        output.column = console.window.left;
+        console.output.column = console.window.left;
         return;
     case '\f':
         return clear_text_area();
@@ -176,8 +176,8 @@ int screen_printf(const char* format, ...) {
 int screen_vprintf(const char* format, va_list arguments) {
     va_list remaining;
     va_copy(remaining, arguments);
-    output.column = static_cast<std::uint8_t>(get_cursor_column());
-    output.row = static_cast<std::uint8_t>(get_cursor_row());
+    console.output.column = static_cast<std::uint8_t>(get_cursor_column());
+    console.output.row = static_cast<std::uint8_t>(get_cursor_row());
     const char* p = format;
     while (*p != '\0') {
         if (*p == '%')
@@ -186,7 +186,7 @@ int screen_vprintf(const char* format, va_list arguments) {
             emit_char(static_cast<std::uint8_t>(*p++));
     }
     va_end(remaining);
-    move_cursor(output.column, output.row);
+    move_cursor(console.output.column, console.output.row);
     platform::screen_changed();
     return 1;
 }

@@ -6,13 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-std::int16_t animate_windows = 1;
-
 namespace {
 
 constexpr int step_pause_ms = 10;
-
-int origin_column = 0, origin_row = 0;
 
 // Copies count cells of an image row onto a screen row; cells that would come
 // from or land outside the 80x25 array are left out.
@@ -57,8 +53,8 @@ void show_window_at(ScreenImage* image, int left, int top, int right, int bottom
     const int half_w = (w + 1) / 2, half_h = (h + 1) / 2;
     const int odd_w = w % 2, odd_h = h % 2;
     const int cx = column + w / 2, cy = row + h / 2;
-    int n = animate_windows ? 0 : half_w - 1;
-    int m = animate_windows ? 0 : half_h - 1;
+    int n = console.animate_windows ? 0 : half_w - 1;
+    int m = console.animate_windows ? 0 : half_h - 1;
     while (n != half_w || m != half_h) {
         n = std::min(n + 2, half_w);
         m = std::min(m + 1, half_h);
@@ -76,15 +72,15 @@ void show_window_at(ScreenImage* image, int left, int top, int right, int bottom
 }
 
 void set_window_origin(int column, int row) {
-    origin_column = column;
-    origin_row = row;
+    console.origin_column = static_cast<std::int16_t>(column);
+    console.origin_row = static_cast<std::int16_t>(row);
 }
 
 int window_origin_column() {
-    return origin_column;
+    return console.origin_column;
 }
 int window_origin_row() {
-    return origin_row;
+    return console.origin_row;
 }
 
 ScreenImage* convert_image_to_mono(ScreenImage* image) {

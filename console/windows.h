@@ -1,4 +1,6 @@
 // Windows copied from screen images, growing from their centre, with a shadow.
+// Whether they grow and the origin the last copy set are part of the
+// ConsoleState (console/video.h).
 #pragma once
 
 #include <cstdint>
@@ -7,8 +9,6 @@
 struct ScreenImage {
     std::uint8_t cells[4000];
 };
-
-extern std::int16_t animate_windows;
 
 void show_window(ScreenImage* image, int left, int top, int right, int bottom);
 void show_window_at(ScreenImage* image, int left, int top, int right, int bottom, int column,

@@ -209,6 +209,10 @@ void remember_template_entries() {
             template_entries[tally][question] = tally->answer_index[question].entry_count;
 }
 
+void forget_template_entries() {
+    template_entries.clear();
+}
+
 ExportQuestion export_question(const QuestionnaireTally& tally, int question) {
     ExportQuestion out{question + 1, question_text(tally.name, question), {}, {}};
     std::uint32_t patterns = template_entry_count(&tally, question);

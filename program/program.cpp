@@ -7,6 +7,7 @@
 #include "engine/tally.h"
 #include "msgfile/options.h"
 #include "outputs/report_writer.h"
+#include "outputs/tally_export.h"
 #include "platform/exit_status.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
@@ -19,6 +20,7 @@
 #include "support/fatal_error.h"
 #include "support/string_helpers.h"
 #include "widgets/keyboard.h"
+#include "widgets/line_editor.h"
 #include "widgets/selection_menu.h"
 
 #include <cerrno>
@@ -106,16 +108,22 @@ void install_program_hooks() {
 
 void reset_program_state() {
     install_program_hooks();
+    reset_fatal_report();
     reset_console_state();
+    reset_screen_images();
+    reset_selection_menu();
+    reset_line_editor();
     platform::clear_queued_keys();
     platform::fail_file_writes_after(-1);
     platform::remove_pending_temporary_files();
     clear_message_file_stack();
     polls_message_file = nullptr;
     reset_catalogue();
+    reset_main_menu();
     reset_template_editor();
     reset_tally_model();
     forget_counted_answers();
+    forget_template_entries();
 }
 
 void prepare_screen() {

@@ -21,11 +21,11 @@ ScreenImage saved_help_screen;
 } // namespace
 
 std::int16_t main_menu() {
-    const std::int16_t animate = animate_windows;
-    if (!menu_first_time) animate_windows = 0;
+    const std::int16_t animate = console.animate_windows;
+    if (!menu_first_time) console.animate_windows = 0;
     menu_first_time = false;
     show_window_at(&main_image, 13, 6, 66, 24, 13, 4);
-    animate_windows = animate;
+    console.animate_windows = animate;
     set_window_origin(0, 0);
     menu_highlight_attr = 0x7E;
     menu_normal_attr = 0x1E;
@@ -41,6 +41,10 @@ bool show_template_help() {
     restore_cursor_shape();
     restore_screen(&saved_help_screen);
     return key != key_escape;
+}
+
+void reset_main_menu() {
+    menu_first_time = true;
 }
 
 void show_question() {

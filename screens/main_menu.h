@@ -10,3 +10,6 @@ std::int16_t main_menu();
 bool show_template_help();
 
 void show_question();
+
+// The next main menu is the first one again: its window grows from its centre.
+void reset_main_menu();

@@ -106,9 +106,9 @@ void put_cells(std::uint8_t* cell, const char* text, std::uint8_t attribute) {
 // Leaves the cursor and the output position where printing the text would, and
 // tells the platform of the new cells.
 void end_plain_progress(std::size_t length) {
-    output.column = static_cast<std::uint8_t>(progress_column + length);
-    output.row = static_cast<std::uint8_t>(progress_row);
-    move_cursor(output.column, output.row);
+    console.output.column = static_cast<std::uint8_t>(progress_column + length);
+    console.output.row = static_cast<std::uint8_t>(progress_row);
+    move_cursor(console.output.column, console.output.row);
     platform::screen_changed();
 }
 

@@ -126,4 +126,6 @@ std::uint16_t template_key_filter(KeyCode key, char* text) {
 void reset_template_editor() {
     current_index = 0;
     current_question = 0;
+    quit_editing = false;
+    page_up_requested = false;
 }

@@ -154,6 +154,10 @@ void fatal_error(const char* format, ...) {
     final_step();
 }
 
+void reset_fatal_report() {
+    nesting_count = 0;
+}
+
 void out_of_memory() {
     guard();
     ++nesting_count;

@@ -160,6 +160,10 @@ int finish(LineEditor& e, bool keep) {
 
 } // namespace
 
+void reset_line_editor() {
+    pending_key = 0;
+}
+
 int trimmed_length(const char* text) {
     int n = static_cast<int>(std::strlen(text));
     while (n > 0 && is_trailing_blank(text[n - 1])) --n;
