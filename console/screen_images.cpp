@@ -1,6 +1,7 @@
 #include "console/screen_images.h"
 
 #include "platform/cp437.h"
+#include "platform/screen.h"
 
 #include <initializer_list>
 #include <string_view>
@@ -15,19 +16,19 @@ struct Canvas {
     ScreenImage image{};
 
     constexpr Canvas() {
-        for (int i = 0; i < 4000; i += 2) {
+        for (int i = 0; i < screen_bytes; i += 2) {
             image.cells[i] = 0x20;
             image.cells[i + 1] = 0x07;
         }
     }
 
     constexpr void put(int column, int row, std::uint8_t character, std::uint8_t attribute) {
-        image.cells[(row * 80 + column) * 2] = character;
-        image.cells[(row * 80 + column) * 2 + 1] = attribute;
+        image.cells[cell_at(row, column)] = character;
+        image.cells[cell_at(row, column) + 1] = attribute;
     }
 
     constexpr void paint(int column, int row, std::uint8_t attribute) {
-        image.cells[(row * 80 + column) * 2 + 1] = attribute;
+        image.cells[cell_at(row, column) + 1] = attribute;
     }
 
     constexpr void text(int column, int row, std::string_view utf8, std::uint8_t attribute) {

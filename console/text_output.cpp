@@ -9,7 +9,7 @@
 namespace {
 
 std::uint8_t* cell(int column, int row) {
-    return get_video_memory() + (row * screen_columns + column) * 2;
+    return get_video_memory() + cell_at(row, column);
 }
 
 // The window's columns that lie on the screen.

@@ -20,13 +20,12 @@ void copy_piece(const ScreenImage* image, int image_column, int image_row, int c
     const int end =
         std::min({count, screen_columns - image_column, screen_columns - screen_column});
     if (skip >= end) return;
-    std::memcpy(get_video_memory() + (screen_row * screen_columns + screen_column + skip) * 2,
-                image->cells + (image_row * screen_columns + image_column + skip) * 2,
-                (end - skip) * 2);
+    std::memcpy(get_video_memory() + cell_at(screen_row, screen_column + skip),
+                image->cells + cell_at(image_row, image_column + skip), (end - skip) * 2);
 }
 
 void shade(int column, int row) {
-    if (on_screen(column, row)) get_video_memory()[(row * screen_columns + column) * 2 + 1] &= 0x07;
+    if (on_screen(column, row)) get_video_memory()[cell_at(row, column) + 1] &= 0x07;
 }
 
 void draw_shadow(int column, int row, int right, int bottom) {

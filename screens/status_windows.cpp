@@ -78,7 +78,7 @@ bool prints_plainly(std::size_t length) {
 }
 
 std::uint8_t* progress_cells() {
-    return get_video_memory() + (progress_row * screen_columns + progress_column) * 2;
+    return get_video_memory() + cell_at(progress_row, progress_column);
 }
 
 // Each of the n characters with the attribute after it; a fixed n lets the

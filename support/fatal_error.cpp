@@ -7,6 +7,7 @@
 #include "platform/exit_status.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
+#include "platform/screen.h"
 #include "support/date_time.h"
 
 #include <cerrno>
@@ -72,7 +73,7 @@ void show_box(bool blink) {
     ScreenImage box = catastrophe_box;
     for (int row = 0; row <= box_bottom - box_row; ++row)
         for (int column = 0; column <= 66; ++column) {
-            std::uint8_t& attribute = box.cells[(row * 80 + column) * 2 + 1];
+            std::uint8_t& attribute = box.cells[cell_at(row, column) + 1];
             if (color_display == 0) attribute = (attribute & 0x8F) | 0x0F;
             if (!blink) attribute &= 0x7F;
         }

@@ -25,7 +25,7 @@ void record_screen() {
 }
 
 std::uint8_t attribute_at(int column, int row) {
-    return get_video_memory()[(row * screen_columns + column) * 2 + 1];
+    return get_video_memory()[cell_at(row, column) + 1];
 }
 
 class MainMenuTest : public ::testing::Test {

@@ -54,8 +54,8 @@ class Windows : public ::testing::Test {
 
 bool same_cells(const ScreenImage& image, int image_column, int image_row, int column, int row,
                 int count) {
-    return std::memcmp(image.cells + (image_row * 80 + image_column) * 2,
-                       platform::video_cells() + (row * 80 + column) * 2, count * 2) == 0;
+    return std::memcmp(image.cells + cell_at(image_row, image_column),
+                       platform::video_cells() + cell_at(row, column), count * 2) == 0;
 }
 
 TEST_F(Windows, MainMenuGrowsFromItsCentreInFourteenSteps) {

@@ -43,7 +43,7 @@ struct Menu {
 Menu menu;
 
 std::uint8_t* cell(int column, int row) {
-    return get_video_memory() + (row * screen_columns + column) * 2;
+    return get_video_memory() + cell_at(row, column);
 }
 
 // How many cells of the row below the box lie on the screen.
