@@ -25,7 +25,7 @@ bool page_up_requested = false;
 
 char* question_text(int question) {
     const int slot = catalogue.slots[current_index];
-    return read_message_text(static_cast<std::int16_t>(14 + slot * 20 + question - 1));
+    return read_message_text(static_cast<std::int16_t>(question_message(slot, question)));
 }
 
 void show_question_frames() {
