@@ -40,6 +40,12 @@ void draw_shadow(int column, int row, int right, int bottom) {
 
 } // namespace
 
+void show_image_window(const ImageWindow& window) {
+    const CellRectangle& area = window.area;
+    show_window_at(window.image, area.left, area.top, area.right, area.bottom, window.column,
+                   window.row);
+}
+
 void show_window(ScreenImage* image, int left, int top, int right, int bottom) {
     show_window_at(image, left, top, right, bottom, left, top);
 }

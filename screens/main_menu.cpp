@@ -24,17 +24,17 @@ std::int16_t main_menu() {
     const std::int16_t animate = console.animate_windows;
     if (!menu_first_time) console.animate_windows = 0;
     menu_first_time = false;
-    show_window_at(&main_image, 13, 6, 66, 24, 13, 4);
+    show_image_window(main_window);
     console.animate_windows = animate;
     set_window_origin(0, 0);
-    menu_highlight_attr = 0x7E;
-    menu_normal_attr = 0x1E;
+    menu_highlight_attr = main_window.attributes.bar;
+    menu_normal_attr = main_window.attributes.field;
     return menu_select(2, main_menu_items, 28, 19, 52, 20, true);
 }
 
 bool show_template_help() {
     save_screen(&saved_help_screen);
-    show_window_at(&help_image, 13, 5, 66, 24, 13, 2);
+    show_image_window(help_window);
     set_window_origin(0, 0);
     set_cursor_shape(CursorShape::hidden);
     const KeyCode key = read_key();
@@ -49,7 +49,7 @@ void reset_main_menu() {
 
 void show_question() {
     set_cursor_shape(CursorShape::hidden);
-    set_attribute(0x70);
+    set_attribute(window_title_attribute);
     move_cursor(26, 0);
     screen_printf("%8s", catalogue.names[current_index]);
     move_cursor(75, 0);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/screen_images.h"
 #include "console/video.h"
 #include "console/windows.h"
 #include "engine/catalogue.h"
@@ -21,7 +22,7 @@
 namespace {
 
 // The window covers the question frame, rows 0 to 16.
-constexpr int last_row = 16;
+constexpr int last_row = question_window.area.bottom;
 constexpr int text_column = 3;
 constexpr int text_width = 58;
 constexpr int count_end = 68; // the counts end in this column

@@ -21,9 +21,9 @@
 #include "widgets/keyboard.h"
 
 void show_reading_window() {
-    show_window_at(&main_image, 54, 0, 76, 4, 28, 8);
+    show_image_window(reading_window);
     set_window_origin(0, 0);
-    set_attribute(0x3F);
+    set_attribute(reading_window.attributes.field);
 }
 
 namespace {
@@ -159,15 +159,17 @@ bool progress_visible() {
 }
 
 void show_generating_window() {
-    show_window_at(&main_image, 31, 0, 53, 4, 28, 8);
+    show_image_window(generating_window);
     set_window_origin(0, 0);
 }
 
 void show_error_window(const char* message, int row) {
-    show_window_at(&main_image, 0, 0, 30, 4, 24, row);
+    ImageWindow window = error_window;
+    window.row = row;
+    show_image_window(window);
     set_window_origin(0, 0);
-    set_attribute(0x4E);
-    move_cursor(25, row + 2);
+    set_attribute(window.attributes.field);
+    move_cursor(window.column + 1, row + 2);
     screen_printf("%s", message);
 }
 
@@ -175,7 +177,7 @@ bool errors_throw = false;
 
 void show_error_and_exit(const char* message, const char* detail) {
     if (errors_throw) throw ReportError{message};
-    show_error_window(message, 8);
+    show_error_window(message, error_window.row);
     if (detail == nullptr) {
         platform::report_error_text(message);
     } else {
