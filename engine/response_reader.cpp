@@ -121,8 +121,8 @@ bool is_plain(const char* data, std::size_t size) {
 }
 
 // Counts the line of the block from start to end, when it needs no change but
-// its final CR; false when it does.
-bool count_whole_line(const FileBlock& block, std::int64_t start, std::int64_t end) {
+// its final CR; false when it does. Inlined: it runs for almost every line.
+[[gnu::always_inline]] inline bool count_whole_line(const FileBlock& block, std::int64_t start, std::int64_t end) {
     const char* data = block.data + start;
     auto size = static_cast<std::size_t>(end - start);
     if (size > 0 && data[size - 1] == '\r') --size;
