@@ -25,12 +25,14 @@ static_assert(cp437_ascii_stand_ins.size() == 256);
 
 // The terminal's line-drawing letter (terminfo's acsc) of every byte, or 0:
 // the frames and blocks from B0 to DF, arrows, bullets and a few signs.
+inline constexpr std::string_view line_drawing_boxes = // B0 to DF
+    "aaaxuuukkuxkjjjkmvwtqnttmlvwtqnvvwwmmllnnjl00000";
+static_assert(line_drawing_boxes.size() == 0xE0 - 0xB0);
+
 inline constexpr std::array<char, 256> line_drawing_letters = [] {
     std::array<char, 256> letters{};
-    constexpr std::string_view boxes = // B0 to DF
-        "aaaxuuukkuxkjjjkmvwtqnttmlvwtqnvvwwmmllnnjl00000";
-    static_assert(boxes.size() == 0xE0 - 0xB0);
-    for (std::size_t i = 0; i < boxes.size(); ++i) letters[0xB0 + i] = boxes[i];
+    std::size_t byte = 0xB0;
+    for (char letter : line_drawing_boxes) letters[byte++] = letter;
     struct Sign {
         std::uint8_t byte;
         char letter;
