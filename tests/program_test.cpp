@@ -106,6 +106,7 @@ TEST_F(ProgramTest, ResetPutsEveryPieceOfStateBack) {
         const char* name;
         std::function<void()> change;
         std::function<bool()> back;
+        bool safe_when_changed = true; // back() may run on the changed state
     } const pieces[] = {
         {"cursor shape history",
          [] {
@@ -161,7 +162,8 @@ TEST_F(ProgramTest, ResetPutsEveryPieceOfStateBack) {
              start_up(false);
              edit_templates();
              return current_question == 0;
-         }},
+         },
+         false}, // it would edit the field of question 0, before the table
         {"fatal report under way", [] { exit_status_of([] { fatal_error("first"); }); },
          [] { return exit_status_of([] { fatal_error("second"); }) == exit_fatal; }},
         // Records are never released: the questionnaire of the run before can
@@ -177,8 +179,10 @@ TEST_F(ProgramTest, ResetPutsEveryPieceOfStateBack) {
     for (const Piece& piece : pieces) {
         reset_program_state();
         piece.change();
-        EXPECT_FALSE(piece.back()) << piece.name << " does not show its change";
-        piece.change();
+        if (piece.safe_when_changed) {
+            EXPECT_FALSE(piece.back()) << piece.name << " does not show its change";
+            piece.change();
+        }
         reset_program_state();
         EXPECT_TRUE(piece.back()) << piece.name;
     }
