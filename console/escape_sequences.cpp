@@ -56,16 +56,16 @@ void set_digit(std::uint8_t digit, bool first) {
 // an index or reverse index that meets the bottom or top edge scrolls.
 void move_to(int column, int row, Movement movement) {
     const TextArea area = text_area();
-    output.column =
+    console.output.column =
         static_cast<std::uint8_t>(std::clamp(column, area.left, std::max(area.left, area.right)));
     if (row < area.top) {
-        output.row = static_cast<std::uint8_t>(area.top);
+        console.output.row = static_cast<std::uint8_t>(area.top);
         if (movement == Movement::reverse_index) reverse_new_line();
     } else if (row > area.bottom) {
-        output.row = static_cast<std::uint8_t>(area.bottom);
+        console.output.row = static_cast<std::uint8_t>(area.bottom);
         if (movement == Movement::index) new_line();
     } else {
-        output.row = static_cast<std::uint8_t>(row);
+        console.output.row = static_cast<std::uint8_t>(row);
     }
 }
 
@@ -107,7 +107,7 @@ void run_command(std::uint8_t final_character, Movement movement = Movement::pla
     console.escape_state = 0;
     console.final_character = final_character;
     const int p1 = console.parameters[0], p2 = console.parameters[1];
-    const int column = output.column, row = output.row;
+    const int column = console.output.column, row = console.output.row;
     const TextWindow& window = console.window;
     if (final_character == 'r') return set_scroll_region(p1, p2);
     switch (final_character & ~0x20) {
@@ -122,8 +122,8 @@ void run_command(std::uint8_t final_character, Movement movement = Movement::pla
     case 'D':
         return move_to(column - p1, row, movement);
     case 'S':
-        console.saved_row = output.row;
-        console.saved_column = output.column;
+        console.saved_row = console.output.row;
+        console.saved_column = console.output.column;
         return;
     case 'U':
         return move_to(console.saved_column, console.saved_row, movement);

@@ -1,13 +1,12 @@
 #include "console/screen_images.h"
 
 #include "platform/cp437.h"
+#include "platform/screen.h"
 
 #include <initializer_list>
 #include <string_view>
 
 namespace {
-
-constexpr std::uint8_t title_attribute = 0x70;
 
 // Draws on a screen image with texts given as UTF-8, each character standing for
 // the code page 437 byte whose glyph it is.
@@ -15,19 +14,19 @@ struct Canvas {
     ScreenImage image{};
 
     constexpr Canvas() {
-        for (int i = 0; i < 4000; i += 2) {
+        for (int i = 0; i < screen_bytes; i += 2) {
             image.cells[i] = 0x20;
             image.cells[i + 1] = 0x07;
         }
     }
 
     constexpr void put(int column, int row, std::uint8_t character, std::uint8_t attribute) {
-        image.cells[(row * 80 + column) * 2] = character;
-        image.cells[(row * 80 + column) * 2 + 1] = attribute;
+        image.cells[cell_at(row, column)] = character;
+        image.cells[cell_at(row, column) + 1] = attribute;
     }
 
     constexpr void paint(int column, int row, std::uint8_t attribute) {
-        image.cells[(row * 80 + column) * 2 + 1] = attribute;
+        image.cells[cell_at(row, column) + 1] = attribute;
     }
 
     constexpr void text(int column, int row, std::string_view utf8, std::uint8_t attribute) {
@@ -63,11 +62,19 @@ struct Canvas {
         put(right, bottom, 0xD9, attribute);
     }
 
+    constexpr void frame(const CellRectangle& area, std::uint8_t attribute) {
+        frame(area.left, area.top, area.right, area.bottom, attribute);
+    }
+
     // The title stands in the top border after the corner and one line.
     constexpr void title(int left, int top, std::string_view utf8) {
-        put(left + 2, top, ' ', title_attribute);
-        text(left + 3, top, utf8, title_attribute);
-        put(left + 3 + glyph_count(utf8), top, ' ', title_attribute);
+        put(left + 2, top, ' ', window_title_attribute);
+        text(left + 3, top, utf8, window_title_attribute);
+        put(left + 3 + glyph_count(utf8), top, ' ', window_title_attribute);
+    }
+
+    constexpr void title(const CellRectangle& area, std::string_view utf8) {
+        title(area.left, area.top, utf8);
     }
 
     static constexpr std::uint8_t next_byte(std::string_view utf8, std::size_t& i) {
@@ -99,27 +106,37 @@ constexpr void window_lines(Canvas& canvas, int left, int top, std::uint8_t attr
         canvas.text(left + line.column, top + line.row, line.text, attribute);
 }
 
+// The window's frame in its frame attribute, with its title.
+constexpr void framed_window(Canvas& canvas, const ImageWindow& window, std::string_view title) {
+    canvas.frame(window.area, window.attributes.frame);
+    canvas.title(window.area, title);
+}
+
 constexpr ScreenImage make_main_image() {
     Canvas canvas;
-    // The error window, the "Generating Report" and the "Reading Data" windows.
-    canvas.frame(0, 0, 30, 4, 0x40);
-    canvas.title(0, 0, "Error!");
-    canvas.text(0, 4, "└──────<< Hit any key >>──────┘", 0x40);
-    canvas.paint_span(1, 28, 2, 0x4E);
+    const CellRectangle& error = error_window.area;
+    framed_window(canvas, error_window, "Error!");
+    canvas.text(error.left, error.bottom, "└──────<< Hit any key >>──────┘",
+                error_window.attributes.text);
+    canvas.paint_span(error.left + 1, error.right - 2, error.top + 2,
+                      error_window.attributes.field);
 
-    canvas.frame(31, 0, 53, 4, 0x30);
-    canvas.title(31, 0, "Generating Report");
-    canvas.text(31 + 5, 2, "Please wait...", 0xBE);
+    const CellRectangle& generating = generating_window.area;
+    framed_window(canvas, generating_window, "Generating Report");
+    canvas.text(generating.left + 5, generating.top + 2, "Please wait...",
+                generating_window.attributes.text);
 
-    canvas.frame(54, 0, 76, 4, 0x30);
-    canvas.title(54, 0, "Reading Data");
-    canvas.text(54 + 2, 2, "Reading", 0x30);
-    canvas.paint_span(54 + 10, 54 + 19, 2, 0x3F);
+    const CellRectangle& reading = reading_window.area;
+    framed_window(canvas, reading_window, "Reading Data");
+    canvas.text(reading.left + 2, reading.top + 2, "Reading", reading_window.attributes.text);
+    canvas.paint_span(reading.left + 10, reading.left + 19, reading.top + 2,
+                      reading_window.attributes.field);
 
     // The main window with its text and the frame of the menu.
-    canvas.frame(13, 6, 66, 24, 0x1A);
-    canvas.title(13, 6, "Poll/Questionnaire Reporting Utility");
-    window_lines(canvas, 13, 6, 0x1F,
+    const CellRectangle& main = main_window.area;
+    const WindowAttributes& colours = main_window.attributes;
+    framed_window(canvas, main_window, "Poll/Questionnaire Reporting Utility");
+    window_lines(canvas, main.left, main.top, colours.text,
                  {{3, 2, "This utility will generate a report on any polls"},
                   {3, 3, "and questionnaries you have online.  Before"},
                   {3, 4, "generating the report, you have the option of"},
@@ -130,38 +147,46 @@ constexpr ScreenImage make_main_image() {
                   {3, 9, "may also generate this report directly from DOS"},
                   {3, 10, "by typing:  \"QORPLRPT -R\".)  Please select an"},
                   {3, 11, "option, or hit ESC to exit:"}});
-    canvas.frame(13 + 14, 6 + 13, 13 + 40, 6 + 17, 0x1F);
-    canvas.title(13 + 14, 6 + 13, "Use ↑↓ and ENTER");
-    canvas.fill(13 + 15, 6 + 14, 13 + 39, 6 + 16, ' ', 0x1E);
+    canvas.frame(main.left + 14, main.top + 13, main.left + 40, main.top + 17, colours.text);
+    canvas.title(main.left + 14, main.top + 13, "Use ↑↓ and ENTER");
+    canvas.fill(main.left + 15, main.top + 14, main.left + 39, main.top + 16, ' ', colours.field);
     return canvas.image;
 }
 
 constexpr ScreenImage make_question_image() {
     Canvas canvas;
     // The question frame: the name and the number go into the blanks of its top border.
-    canvas.frame(0, 0, 79, 16, 0x09);
-    canvas.text(2, 0, " Current Questionnaire:          ", title_attribute);
-    canvas.text(64, 0, " Question #   ", title_attribute);
+    canvas.frame(question_window.area, question_window.attributes.frame);
+    canvas.text(2, 0, " Current Questionnaire:          ", window_title_attribute);
+    canvas.text(64, 0, " Question #   ", window_title_attribute);
     // The template entry frame; the field is its middle interior row.
-    canvas.frame(4, 19, 75, 23, 0x21);
-    canvas.title(4, 19, "Enter template for this question (F1 for help, PgUp/PgDn to scan):");
-    canvas.fill(5, 20, 74, 20, ' ', 0x20);
-    canvas.fill(5, 21, 74, 21, ' ', 0x2F);
-    canvas.fill(5, 22, 74, 22, ' ', 0x20);
+    const CellRectangle& entry = entry_window.area;
+    const WindowAttributes& colours = entry_window.attributes;
+    framed_window(canvas, entry_window,
+                  "Enter template for this question (F1 for help, PgUp/PgDn to scan):");
+    const int left = entry.left + 1, right = entry.right - 1, middle = entry.top + 2;
+    canvas.fill(left, middle - 1, right, middle - 1, ' ', colours.text);
+    canvas.fill(left, middle, right, middle, ' ', colours.field);
+    canvas.fill(left, middle + 1, right, middle + 1, ' ', colours.text);
     return canvas.image;
 }
 
 constexpr ScreenImage make_help_image() {
     Canvas canvas;
-    canvas.frame(13, 0, 65, 4, 0x1A);
-    canvas.title(13, 0, "Template Created!");
-    canvas.text(13 + 2, 2, "You may now generate a report with this template!", 0x1E);
-    canvas.text(13, 4, "└────<Hit any key to return to main report menu>────┘", 0x1A);
+    const CellRectangle& created = template_created_window.area;
+    framed_window(canvas, template_created_window, "Template Created!");
+    canvas.text(created.left + 2, created.top + 2,
+                "You may now generate a report with this template!",
+                template_created_window.attributes.text);
+    canvas.text(created.left, created.bottom,
+                "└────<Hit any key to return to main report menu>────┘",
+                template_created_window.attributes.frame);
 
-    canvas.frame(13, 5, 66, 24, 0x1A);
-    canvas.title(13, 5, "Template Creation Help");
-    canvas.text(13, 24, "└───<Hit ESC to exit, or any other key to return>────┘", 0x1A);
-    window_lines(canvas, 13, 5, 0x1F,
+    const CellRectangle& help = help_window.area;
+    framed_window(canvas, help_window, "Template Creation Help");
+    canvas.text(help.left, help.bottom, "└───<Hit ESC to exit, or any other key to return>────┘",
+                help_window.attributes.frame);
+    window_lines(canvas, help.left, help.top, help_window.attributes.text,
                  {{3, 2, "Each question's template is made up of all the"},
                   {3, 3, "answers that you wish the final report to tally,"},
                   {3, 4, "separated by spaces.  If you wish to specify an"},
@@ -181,27 +206,30 @@ constexpr ScreenImage make_help_image() {
 
 constexpr ScreenImage make_pick_image() {
     Canvas canvas;
-    canvas.frame(26, 6, 52, 18, 0x3F);
-    canvas.title(26, 6, "Pick one to configure");
+    framed_window(canvas, pick_window, "Pick one to configure");
     return canvas.image;
 }
 
-// The catastrophe box, 67x9: a blinking outer frame of blocks with a blank
-// column inside its sides, an inner frame of blocks and a 61x5 blank interior.
+// The catastrophe box: a blinking outer frame of blocks with a blank column
+// inside its sides, an inner frame of blocks and a 61x5 blank interior.
 constexpr ScreenImage make_catastrophe_box() {
-    constexpr std::uint8_t outer = 0xDE, inner = 0x4E, interior = 0x4F;
+    const CellRectangle& box = catastrophe_window.area;
+    const std::uint8_t outer = catastrophe_window.attributes.frame;
+    const std::uint8_t inner = catastrophe_window.attributes.field;
+    const std::uint8_t interior = catastrophe_window.attributes.text;
     constexpr std::uint8_t full = 0xDB, upper_half = 0xDF, lower_half = 0xDC;
+    const int left = box.left, top = box.top, right = box.right, bottom = box.bottom;
     Canvas canvas;
-    canvas.fill(0, 0, 66, 8, ' ', outer);
-    canvas.fill(1, 0, 65, 0, upper_half, outer);
-    canvas.fill(1, 8, 65, 8, lower_half, outer);
-    canvas.fill(0, 0, 0, 8, full, outer);
-    canvas.fill(66, 0, 66, 8, full, outer);
-    canvas.fill(2, 1, 64, 7, ' ', interior);
-    canvas.fill(3, 1, 63, 1, upper_half, inner);
-    canvas.fill(3, 7, 63, 7, lower_half, inner);
-    canvas.fill(2, 1, 2, 7, full, inner);
-    canvas.fill(64, 1, 64, 7, full, inner);
+    canvas.fill(left, top, right, bottom, ' ', outer);
+    canvas.fill(left + 1, top, right - 1, top, upper_half, outer);
+    canvas.fill(left + 1, bottom, right - 1, bottom, lower_half, outer);
+    canvas.fill(left, top, left, bottom, full, outer);
+    canvas.fill(right, top, right, bottom, full, outer);
+    canvas.fill(left + 2, top + 1, right - 2, bottom - 1, ' ', interior);
+    canvas.fill(left + 3, top + 1, right - 3, top + 1, upper_half, inner);
+    canvas.fill(left + 3, bottom - 1, right - 3, bottom - 1, lower_half, inner);
+    canvas.fill(left + 2, top + 1, left + 2, bottom - 1, full, inner);
+    canvas.fill(right - 2, top + 1, right - 2, bottom - 1, full, inner);
     return canvas.image;
 }
 
@@ -212,3 +240,11 @@ ScreenImage question_image = make_question_image();
 ScreenImage help_image = make_help_image();
 ScreenImage pick_image = make_pick_image();
 ScreenImage catastrophe_box = make_catastrophe_box();
+
+void reset_screen_images() {
+    main_image = make_main_image();
+    question_image = make_question_image();
+    help_image = make_help_image();
+    pick_image = make_pick_image();
+    catastrophe_box = make_catastrophe_box();
+}

@@ -36,7 +36,7 @@ void emit_plain(std::uint8_t c) {
     case '\a':
         return sound_bell();
     case '\r':
-        output.column = console.window.left;
+        console.output.column = console.window.left;
         return;
     case '\f':
         return clear_text_area();
@@ -102,65 +102,77 @@ void emit_converted(const char* text, const FormatItem& item) {
     if (item.flags & left_justify) emit_repeated(' ', padding);
 }
 
-// Converts one item whose '%' is at percent; returns where the format goes on.
-const char* convert(const char* percent, va_list& arguments) {
-    FormatItem item;
-    char buffer[8];
+// Reads the flags, width and precision of the item whose '%' is at percent, up
+// to its conversion character, which it returns; null when the item breaks off
+// (a '-' after other flags, the end of the format) and shows as a plain '%'.
+const char* read_flags(const char* percent, FormatItem& item) {
     for (const char* p = percent + 1;; ++p) {
         const auto c = static_cast<std::uint8_t>(*p);
-        switch (c) {
-        case 'd': {
-            const auto value = static_cast<std::int16_t>(va_arg(arguments, int));
-            char* out = buffer;
-            if (value < 0) *out++ = '-';
-            append_decimal(out, value < 0 ? -static_cast<int>(value) : value);
-            emit_converted(buffer, item);
-            return p + 1;
-        }
-        case 'u':
-            append_decimal(buffer, static_cast<std::uint16_t>(va_arg(arguments, int)));
-            emit_converted(buffer, item);
-            return p + 1;
-        case 'x':
-        case 'X':
-            format_hex(buffer, static_cast<std::uint16_t>(va_arg(arguments, int)));
-            emit_converted(buffer, item);
-            return p + 1;
-        case 'c':
-            buffer[0] = static_cast<char>(va_arg(arguments, int));
-            buffer[1] = '\0';
-            emit_converted(buffer, item);
-            return p + 1;
-        case 's': {
-            const char* text = va_arg(arguments, const char*);
-            emit_converted(text != nullptr ? text : "", item);
-            return p + 1;
-        }
-        case '.':
+        if (c == '.') {
             item.flags |= precision_given;
             item.width = item.counter;
             item.counter = 0;
-            break;
-        case '-':
-            if (item.flags != 0) {
-                emit_char('%');
-                return percent + 1;
-            }
+        } else if (c == '-') {
+            if (item.flags != 0) return nullptr;
             item.flags |= left_justify;
-            break;
-        case '\0':
-            emit_char('%');
-            return percent + 1;
-        default:
-            if (c >= '0' && c <= '9') {
-                item.counter = static_cast<std::uint8_t>(item.counter * 10 + (c - '0'));
-                item.flags |= item.counter == 0 ? zero_pad : width_given;
-                break;
-            }
-            emit_glyph(c);
-            return p + 1;
+        } else if (c >= '0' && c <= '9') {
+            item.counter = static_cast<std::uint8_t>(item.counter * 10 + (c - '0'));
+            item.flags |= item.counter == 0 ? zero_pad : width_given;
+        } else if (c == '\0') {
+            return nullptr;
+        } else {
+            return p;
         }
     }
+}
+
+// Shows the next argument as the conversion character says; false when the
+// character is no conversion (no argument is taken then).
+bool convert_argument(std::uint8_t conversion, const FormatItem& item, va_list& arguments) {
+    char buffer[8];
+    switch (conversion) {
+    case 'd': {
+        const auto value = static_cast<std::int16_t>(va_arg(arguments, int));
+        char* out = buffer;
+        if (value < 0) *out++ = '-';
+        append_decimal(out, value < 0 ? -static_cast<int>(value) : value);
+        break;
+    }
+    case 'u':
+        append_decimal(buffer, static_cast<std::uint16_t>(va_arg(arguments, int)));
+        break;
+    case 'x':
+    case 'X':
+        format_hex(buffer, static_cast<std::uint16_t>(va_arg(arguments, int)));
+        break;
+    case 'c':
+        buffer[0] = static_cast<char>(va_arg(arguments, int));
+        buffer[1] = '\0';
+        break;
+    case 's': {
+        const char* text = va_arg(arguments, const char*);
+        emit_converted(text != nullptr ? text : "", item);
+        return true;
+    }
+    default:
+        return false;
+    }
+    emit_converted(buffer, item);
+    return true;
+}
+
+// Shows one item whose '%' is at percent; returns where the format goes on. A
+// character that is no conversion shows as itself, its flags dropped.
+const char* convert(const char* percent, va_list& arguments) {
+    FormatItem item;
+    const char* conversion = read_flags(percent, item);
+    if (conversion == nullptr) {
+        emit_char('%');
+        return percent + 1;
+    }
+    const auto c = static_cast<std::uint8_t>(*conversion);
+    if (!convert_argument(c, item, arguments)) emit_glyph(c);
+    return conversion + 1;
 }
 
 } // namespace
@@ -176,8 +188,8 @@ int screen_printf(const char* format, ...) {
 int screen_vprintf(const char* format, va_list arguments) {
     va_list remaining;
     va_copy(remaining, arguments);
-    output.column = static_cast<std::uint8_t>(get_cursor_column());
-    output.row = static_cast<std::uint8_t>(get_cursor_row());
+    console.output.column = static_cast<std::uint8_t>(get_cursor_column());
+    console.output.row = static_cast<std::uint8_t>(get_cursor_row());
     const char* p = format;
     while (*p != '\0') {
         if (*p == '%')
@@ -186,7 +198,7 @@ int screen_vprintf(const char* format, va_list arguments) {
             emit_char(static_cast<std::uint8_t>(*p++));
     }
     va_end(remaining);
-    move_cursor(output.column, output.row);
+    move_cursor(console.output.column, console.output.row);
     platform::screen_changed();
     return 1;
 }

@@ -6,12 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
-OutputPosition output{0, 0};
-
 namespace {
 
 std::uint8_t* cell(int column, int row) {
-    return get_video_memory() + (row * screen_columns + column) * 2;
+    return get_video_memory() + cell_at(row, column);
 }
 
 // The window's columns that lie on the screen.
@@ -70,55 +68,56 @@ void put_cell(int column, int row, std::uint8_t character, std::uint8_t attribut
 }
 
 void emit_glyph(std::uint8_t character) {
-    put_cell(output.column, output.row, character, console.attribute);
-    if (output.column == console.window.right)
+    put_cell(console.output.column, console.output.row, character, console.attribute);
+    if (console.output.column == console.window.right)
         new_line();
     else
-        ++output.column;
+        ++console.output.column;
 }
 
 void new_line() {
     const TextArea area = text_area();
-    output.column = console.window.left;
-    if (output.row < area.bottom) {
-        ++output.row;
+    console.output.column = console.window.left;
+    if (console.output.row < area.bottom) {
+        ++console.output.row;
         return;
     }
-    output.row = static_cast<std::uint8_t>(area.bottom);
+    console.output.row = static_cast<std::uint8_t>(area.bottom);
     if (console.window.scroll) scroll_up(area);
 }
 
 void reverse_new_line() {
     const TextArea area = text_area();
-    output.column = console.window.left;
-    if (output.row == area.top && console.window.scroll) scroll_down(area);
+    console.output.column = console.window.left;
+    if (console.output.row == area.top && console.window.scroll) scroll_down(area);
 }
 
 void clear_text_area() {
     const TextArea area = text_area();
     for (int row = area.top; row <= area.bottom; ++row) blank_row(row, area.left, area.right);
-    output.row = static_cast<std::uint8_t>(area.top);
-    output.column = console.window.left;
+    console.output.row = static_cast<std::uint8_t>(area.top);
+    console.output.column = console.window.left;
 }
 
 void backspace() {
     const TextArea area = text_area();
-    if (output.column == console.window.left) {
-        if (output.row == area.top) return;
-        --output.row;
-        output.column = console.window.right;
+    if (console.output.column == console.window.left) {
+        if (console.output.row == area.top) return;
+        --console.output.row;
+        console.output.column = console.window.right;
     } else {
-        --output.column;
+        --console.output.column;
     }
-    put_cell(output.column, output.row, ' ', console.attribute);
+    put_cell(console.output.column, console.output.row, ' ', console.attribute);
 }
 
 void erase_to_end_of_row() {
-    blank_row(output.row, output.column, console.window.right);
+    blank_row(console.output.row, console.output.column, console.window.right);
 }
 
 void erase_to_end_of_area() {
     const TextArea area = text_area();
     erase_to_end_of_row();
-    for (int row = output.row + 1; row <= area.bottom; ++row) blank_row(row, area.left, area.right);
+    for (int row = console.output.row + 1; row <= area.bottom; ++row)
+        blank_row(row, area.left, area.right);
 }

@@ -5,13 +5,6 @@
 
 #include <cstdint>
 
-// Where the next character goes while formatted output runs; read from the
-// cursor when it starts and given back to it when it ends.
-struct OutputPosition {
-    std::uint8_t column, row;
-};
-extern OutputPosition output;
-
 // The cells that wrapping, new lines, erasing and scrolling work within: the
 // window's columns, and its rows confined to the scroll region while escape
 // sequences are interpreted.

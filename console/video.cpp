@@ -2,16 +2,12 @@
 
 #include "platform/screen.h"
 
+#include <algorithm>
+
 ConsoleState console;
 std::int16_t color_display = 1;
 
 namespace {
-
-constexpr int shape_history_size = 10;
-CursorShape shape_history[shape_history_size] = {
-    CursorShape::underline, CursorShape::underline, CursorShape::underline, CursorShape::underline,
-    CursorShape::underline, CursorShape::underline, CursorShape::underline, CursorShape::underline,
-    CursorShape::underline, CursorShape::underline};
 
 struct ScanLines {
     int start, end;
@@ -85,18 +81,20 @@ void set_ansi_mode(std::uint16_t on) {
 }
 
 void set_cursor_shape(CursorShape kind) {
-    for (int i = shape_history_size - 1; i > 0; --i) shape_history[i] = shape_history[i - 1];
-    shape_history[0] = kind;
+    CursorShapeHistory& history = console.shape_history;
+    std::copy_backward(history.begin(), history.end() - 1, history.end());
+    history.front() = kind;
     show_shape(kind);
 }
 
 void restore_cursor_shape() {
-    for (int i = 0; i < shape_history_size - 1; ++i) shape_history[i] = shape_history[i + 1];
-    show_shape(shape_history[0]);
+    CursorShapeHistory& history = console.shape_history;
+    std::copy(history.begin() + 1, history.end(), history.begin());
+    show_shape(history.front());
 }
 
 CursorShape get_cursor_shape() {
-    return shape_history[0];
+    return console.shape_history.front();
 }
 
 void reset_console_state() {
@@ -108,4 +106,5 @@ void reset_console_state() {
         cells[i + 1] = 0x07;
     }
     move_cursor(0, 0);
+    show_shape(console.shape_history.front());
 }

@@ -1,7 +1,10 @@
 // Video state: the screen cells, attributes with the monochrome mapping, the
-// output window, the cursor and its shape.
+// output window, the cursor and its shape. Everything the console keeps from one
+// call to the next lives in the one ConsoleState, so that putting it back as at
+// start-up is a single assignment that cannot miss a piece.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 enum class CursorShape : std::uint16_t { hidden = 0, underline = 1, half_block = 2 };
@@ -10,6 +13,15 @@ struct TextWindow {
     std::uint8_t left, top, right, bottom;
     std::uint8_t scroll;
 };
+
+// Where the next character goes while formatted output runs; read from the
+// cursor when it starts and given back to it when it ends.
+struct OutputPosition {
+    std::uint8_t column, row;
+};
+
+// The kinds of cursor shown, the one now shown first; restoring goes back one.
+using CursorShapeHistory = std::array<CursorShape, 10>;
 
 struct ConsoleState {
     std::uint8_t attribute = 0x07;
@@ -23,6 +35,16 @@ struct ConsoleState {
     TextWindow window{0, 0, 79, 24, 1};
     std::uint8_t region_top = 0, region_bottom = 24;
     TextWindow previous_window{0, 0, 79, 24, 1};
+    CursorShapeHistory shape_history = [] {
+        CursorShapeHistory history;
+        history.fill(CursorShape::underline);
+        return history;
+    }();
+    OutputPosition output{0, 0};
+    // Window copies: whether they grow from their centre, and the screen cell
+    // of the last one's top-left corner, which menus place their items from.
+    std::int16_t animate_windows = 1;
+    std::int16_t origin_column = 0, origin_row = 0;
 };
 
 extern ConsoleState console;
@@ -44,6 +66,6 @@ void set_cursor_shape(CursorShape kind);
 void restore_cursor_shape();
 CursorShape get_cursor_shape();
 
-// A blank screen (spaces in grey on black), the cursor at the top left, the
-// console state as at start-up and the colour display.
+// A blank screen (spaces in grey on black), the cursor at the top left with
+// the underline shape, the console state as at start-up and the colour display.
 void reset_console_state();

@@ -6,13 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-std::int16_t animate_windows = 1;
-
 namespace {
 
 constexpr int step_pause_ms = 10;
-
-int origin_column = 0, origin_row = 0;
 
 // Copies count cells of an image row onto a screen row; cells that would come
 // from or land outside the 80x25 array are left out.
@@ -24,13 +20,12 @@ void copy_piece(const ScreenImage* image, int image_column, int image_row, int c
     const int end =
         std::min({count, screen_columns - image_column, screen_columns - screen_column});
     if (skip >= end) return;
-    std::memcpy(get_video_memory() + (screen_row * screen_columns + screen_column + skip) * 2,
-                image->cells + (image_row * screen_columns + image_column + skip) * 2,
-                (end - skip) * 2);
+    std::memcpy(get_video_memory() + cell_at(screen_row, screen_column + skip),
+                image->cells + cell_at(image_row, image_column + skip), (end - skip) * 2);
 }
 
 void shade(int column, int row) {
-    if (on_screen(column, row)) get_video_memory()[(row * screen_columns + column) * 2 + 1] &= 0x07;
+    if (on_screen(column, row)) get_video_memory()[cell_at(row, column) + 1] &= 0x07;
 }
 
 void draw_shadow(int column, int row, int right, int bottom) {
@@ -45,6 +40,12 @@ void draw_shadow(int column, int row, int right, int bottom) {
 
 } // namespace
 
+void show_image_window(const ImageWindow& window) {
+    const CellRectangle& area = window.area;
+    show_window_at(window.image, area.left, area.top, area.right, area.bottom, window.column,
+                   window.row);
+}
+
 void show_window(ScreenImage* image, int left, int top, int right, int bottom) {
     show_window_at(image, left, top, right, bottom, left, top);
 }
@@ -57,8 +58,8 @@ void show_window_at(ScreenImage* image, int left, int top, int right, int bottom
     const int half_w = (w + 1) / 2, half_h = (h + 1) / 2;
     const int odd_w = w % 2, odd_h = h % 2;
     const int cx = column + w / 2, cy = row + h / 2;
-    int n = animate_windows ? 0 : half_w - 1;
-    int m = animate_windows ? 0 : half_h - 1;
+    int n = console.animate_windows ? 0 : half_w - 1;
+    int m = console.animate_windows ? 0 : half_h - 1;
     while (n != half_w || m != half_h) {
         n = std::min(n + 2, half_w);
         m = std::min(m + 1, half_h);
@@ -76,15 +77,15 @@ void show_window_at(ScreenImage* image, int left, int top, int right, int bottom
 }
 
 void set_window_origin(int column, int row) {
-    origin_column = column;
-    origin_row = row;
+    console.origin_column = static_cast<std::int16_t>(column);
+    console.origin_row = static_cast<std::int16_t>(row);
 }
 
 int window_origin_column() {
-    return origin_column;
+    return console.origin_column;
 }
 int window_origin_row() {
-    return origin_row;
+    return console.origin_row;
 }
 
 ScreenImage* convert_image_to_mono(ScreenImage* image) {

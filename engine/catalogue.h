@@ -8,6 +8,15 @@ constexpr int max_questionnaires = 10;
 constexpr int questions_per_questionnaire = 20;
 constexpr int template_field_size = 69; // 68 characters and NUL
 
+// The polls message file holds the questionnaire names in messages 4 to 13, one
+// per slot, and after them the texts of each slot's twenty questions.
+constexpr int first_question_message = 14;
+
+// The message with the text of question 1..20 of the questionnaire in slot 0..9.
+constexpr int question_message(int slot, int question) {
+    return first_question_message + slot * questions_per_questionnaire + question - 1;
+}
+
 struct QuestionnaireCatalogue {
     std::int16_t count;
     char* names[max_questionnaires]; // 9-byte fields

@@ -117,6 +117,19 @@ bool is_plain(const char* data, std::size_t size) {
     return true;
 }
 
+// Counts the line of the block from start to end, when it needs no change but
+// its final CR; false when it does. Inlined: it runs for almost every line.
+[[gnu::always_inline]] inline bool count_whole_line(const FileBlock& block, std::int64_t start,
+                                                    std::int64_t end) {
+    const char* data = block.data + start;
+    auto size = static_cast<std::size_t>(end - start);
+    if (size > 0 && data[size - 1] == '\r') --size;
+    if (size >= line_buffer_size || !(block.plain || is_plain(data, size))) return false;
+    line_end = block.start + end;
+    count_response_line(data, size);
+    return true;
+}
+
 // Counts the lines before the ones already read that lie whole in the block and
 // need no change but their final CR, newest first, up to the first that does not.
 void count_block_lines(BackwardFile& file) {
@@ -125,20 +138,10 @@ void count_block_lines(BackwardFile& file) {
     std::int64_t below = file.line_feeds_below;
     if (end < 0 || end > block.length) return;
     while (below > 0 && block.line_feeds[below - 1] >= end) --below;
-    // The line from start to end, when it needs no change but its final CR.
-    auto count_whole_line = [&](std::int64_t start) {
-        const char* data = block.data + start;
-        auto size = static_cast<std::size_t>(end - start);
-        if (size > 0 && data[size - 1] == '\r') --size;
-        if (size >= line_buffer_size || !(block.plain || is_plain(data, size))) return false;
-        line_end = block.start + end;
-        count_response_line(data, size);
-        return true;
-    };
-    for (; below > 0 && count_whole_line(block.line_feeds[below - 1] + 1); --below)
+    for (; below > 0 && count_whole_line(block, block.line_feeds[below - 1] + 1, end); --below)
         end = block.line_feeds[below - 1];
     // The file's first line, when this block begins the file.
-    if (below == 0 && block.start == 0 && end > 0 && count_whole_line(0)) end = 0;
+    if (below == 0 && block.start == 0 && end > 0 && count_whole_line(block, 0, end)) end = 0;
     file.unread = block.start + end;
     file.line_feeds_below = below;
 }

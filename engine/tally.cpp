@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/pattern_index.h"
 #include "engine/tally_storage.h"
 #include "engine/text_hash.h"
 #include "engine/word_bytes.h"
@@ -106,6 +107,7 @@ void count_entry(AnswerTally* entry, bool male, bool paid) {
 void reset_tally_model() {
     reset_tally_storage();
     tally_list = TallyList{};
+    file_patterns_from_first = false;
 }
 
 QuestionnaireTally* find_questionnaire(const char* name) {

@@ -1,6 +1,7 @@
 #include "fuzz/fuzz_support.h"
 
 #include "console/video.h"
+#include "engine/catalogue.h"
 #include "msgfile/mcv_writer.h"
 #include "msgfile/message_file.h"
 #include "platform/program_exit.h"
@@ -163,7 +164,7 @@ std::string sample_message_file() {
     const int questions[] = {5, 20, 0, 1};
     for (int slot = 0; slot < 4; ++slot)
         for (int q = 0; q < questions[slot]; ++q)
-            contents.messages[14 + slot * 20 + q][0] =
+            contents.messages[question_message(slot, q + 1)][0] =
                 "\x1b[2J\x1b[1;33mQuestion " + std::to_string(q + 1) +
                 "\x1b[0m\nWhat do you think of it?\r\n\tA long line of text that goes on "
                 "past the edge of the screen and wraps to the next row.\n\x1b[31m\x07";

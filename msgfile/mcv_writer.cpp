@@ -21,41 +21,58 @@ int stored_languages(const McvContents& contents) {
     return contents.languages > 1 ? contents.languages : 1;
 }
 
-} // namespace
-
-std::string mcv_file_bytes(const McvContents& contents) {
-    const std::size_t count = contents.messages.size();
+// The texts of every message, each language after the other; returns where
+// each message starts, and where the last one ends.
+std::vector<std::uint32_t> append_texts(std::string& out, const McvContents& contents) {
     const int languages = stored_languages(contents);
-    std::string out;
     std::vector<std::uint32_t> positions;
-    for (std::size_t n = 0; n < count; ++n) {
+    for (std::size_t n = 0; n < contents.messages.size(); ++n) {
         positions.push_back(static_cast<std::uint32_t>(out.size()));
         for (int k = 0; k < languages; ++k) out += text_of(contents, n, k);
     }
     positions.push_back(static_cast<std::uint32_t>(out.size()));
+    return positions;
+}
 
-    const auto language_list = static_cast<std::uint32_t>(out.size());
+// The names of the languages, each ended by a NUL.
+void append_language_list(std::string& out, const McvContents& contents) {
     for (int k = 0; k < contents.languages; ++k) {
         out += "LANGUAGE " + std::to_string(k);
         out.push_back('\0');
     }
-    const auto length_table = static_cast<std::uint32_t>(out.size());
-    if (contents.languages > 1) {
-        for (std::size_t n = 0; n < count; ++n) {
-            for (int k = 0; k < languages; ++k) {
-                append_little_endian(out,
-                                     static_cast<std::uint32_t>(text_of(contents, n, k).size()), 2);
-            }
-        }
-    }
-    const auto pointer_array = static_cast<std::uint32_t>(out.size());
-    for (std::uint32_t position : positions) append_little_endian(out, position, 4);
+}
 
+// With several languages, the length of every text, in the order of the texts.
+void append_length_table(std::string& out, const McvContents& contents) {
+    if (contents.languages <= 1) return;
+    for (std::size_t n = 0; n < contents.messages.size(); ++n)
+        for (int k = 0; k < contents.languages; ++k)
+            append_little_endian(out, static_cast<std::uint32_t>(text_of(contents, n, k).size()),
+                                 2);
+}
+
+// Where the sections start, the number of languages and of messages.
+void append_trailer(std::string& out, const McvContents& contents, std::uint32_t language_list,
+                    std::uint32_t length_table, std::uint32_t pointer_array) {
     append_little_endian(out, language_list, 4);
     append_little_endian(out, length_table, 4);
     append_little_endian(out, pointer_array, 4);
     append_little_endian(out, static_cast<std::uint32_t>(contents.languages), 2);
-    append_little_endian(out, static_cast<std::uint32_t>(count), 2);
+    append_little_endian(out, static_cast<std::uint32_t>(contents.messages.size()), 2);
+}
+
+} // namespace
+
+std::string mcv_file_bytes(const McvContents& contents) {
+    std::string out;
+    const std::vector<std::uint32_t> positions = append_texts(out, contents);
+    const auto language_list = static_cast<std::uint32_t>(out.size());
+    append_language_list(out, contents);
+    const auto length_table = static_cast<std::uint32_t>(out.size());
+    append_length_table(out, contents);
+    const auto pointer_array = static_cast<std::uint32_t>(out.size());
+    for (std::uint32_t position : positions) append_little_endian(out, position, 4);
+    append_trailer(out, contents, language_list, length_table, pointer_array);
     return out;
 }
 

@@ -31,7 +31,7 @@ std::uint32_t template_entry_count(const QuestionnaireTally* tally, int question
 std::string question_text(const char* name, int question) {
     int index = find_catalogue_index(name);
     if (index < 0 || polls_message_file == nullptr) return {};
-    int message = 14 + catalogue.slots[index] * 20 + question;
+    int message = question_message(catalogue.slots[index], question + 1);
     if (message >= polls_message_file->variables.message_count) return {};
     if (!message_in_file(static_cast<std::int16_t>(message))) {
         std::string shown = utf8_text(name, strnlen(name, 8));
@@ -206,6 +206,10 @@ void remember_template_entries() {
     for (const QuestionnaireTally* tally = tally_list.head; tally; tally = tally->next)
         for (int question = 0; question < tally_questions; ++question)
             template_entries[tally][question] = tally->answer_index[question].entry_count;
+}
+
+void forget_template_entries() {
+    template_entries.clear();
 }
 
 ExportQuestion export_question(const QuestionnaireTally& tally, int question) {

@@ -40,6 +40,8 @@ struct ExportQuestion {
 // Notes how many entries each question has after the template file was loaded:
 // these first entries are patterns.
 void remember_template_entries();
+// Forgets them: the questionnaires they were remembered for are gone.
+void forget_template_entries();
 
 // The questionnaire's name without trailing blanks, in UTF-8.
 std::string export_name(const QuestionnaireTally& tally);

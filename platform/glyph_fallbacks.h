@@ -5,6 +5,8 @@
 // the layout never shifts.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,44 +23,39 @@ inline constexpr std::string_view cp437_ascii_stand_ins =
     "+++++++++++#####aBGpSsutFOOd8fen=+><()/~o..vn2# ";
 static_assert(cp437_ascii_stand_ins.size() == 256);
 
-// The terminal's line-drawing letter (terminfo's acsc) of a byte, or 0.
+// The terminal's line-drawing letter (terminfo's acsc) of every byte, or 0:
+// the frames and blocks from B0 to DF, arrows, bullets and a few signs.
+inline constexpr std::string_view line_drawing_boxes = // B0 to DF
+    "aaaxuuukkuxkjjjkmvwtqnttmlvwtqnvvwwmmllnnjl00000";
+static_assert(line_drawing_boxes.size() == 0xE0 - 0xB0);
+
+inline constexpr std::array<char, 256> line_drawing_letters = [] {
+    std::array<char, 256> letters{};
+    std::size_t byte = 0xB0;
+    for (char letter : line_drawing_boxes) letters[byte++] = letter;
+    struct Sign {
+        std::uint8_t byte;
+        char letter;
+    };
+    constexpr Sign signs[] = {
+        {0x18, '-'}, {0x1E, '-'},              // up arrow
+        {0x19, '.'}, {0x1F, '.'},              // down arrow
+        {0x10, '+'}, {0x1A, '+'},              // right arrow
+        {0x11, ','}, {0x1B, ','},              // left arrow
+        {0x07, '~'}, {0xF9, '~'}, {0xFA, '~'}, // bullet
+        {0xF8, 'f'},                           // degree
+        {0xF1, 'g'},                           // plus or minus
+        {0xF3, 'y'},                           // less or equal
+        {0xF2, 'z'},                           // greater or equal
+        {0xE3, '{'},                           // pi
+        {0x9C, '}'},                           // pound
+    };
+    for (const Sign& sign : signs) letters[sign.byte] = sign.letter;
+    return letters;
+}();
+
 constexpr char line_drawing_letter(std::uint8_t byte) {
-    constexpr std::string_view boxes = // B0 to DF
-        "aaaxuuukkuxkjjjkmvwtqnttmlvwtqnvvwwmmllnnjl00000";
-    static_assert(boxes.size() == 0xE0 - 0xB0);
-    if (byte >= 0xB0 && byte < 0xE0) return boxes[byte - 0xB0];
-    switch (byte) {
-    case 0x18:
-    case 0x1E:
-        return '-'; // up arrow
-    case 0x19:
-    case 0x1F:
-        return '.'; // down arrow
-    case 0x10:
-    case 0x1A:
-        return '+'; // right arrow
-    case 0x11:
-    case 0x1B:
-        return ','; // left arrow
-    case 0x07:
-    case 0xF9:
-    case 0xFA:
-        return '~'; // bullet
-    case 0xF8:
-        return 'f'; // degree
-    case 0xF1:
-        return 'g'; // plus or minus
-    case 0xF3:
-        return 'y'; // less or equal
-    case 0xF2:
-        return 'z'; // greater or equal
-    case 0xE3:
-        return '{'; // pi
-    case 0x9C:
-        return '}'; // pound
-    default:
-        return 0;
-    }
+    return line_drawing_letters[byte];
 }
 
 // True when the locale's character set is UTF-8 (the locale must be set).

@@ -2,8 +2,10 @@
 
 #include "platform/cp437.h"
 #include "platform/letter_case.h"
+#include "platform/pc_keys.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 namespace platform {
@@ -21,29 +23,21 @@ struct ModifiedKey {
 };
 
 constexpr ModifiedKey modified_keys[] = {
-    {0x4800, key_unknown, 0x8D00, 0x9800}, // Up
-    {0x5000, key_unknown, 0x9100, 0xA000}, // Down
-    {0x4D00, key_unknown, 0x7400, 0x9D00}, // Right
-    {0x4B00, key_unknown, 0x7300, 0x9B00}, // Left
-    {0x4700, key_unknown, 0x7700, 0x9700}, // Home
-    {0x4F00, key_unknown, 0x7500, 0x9F00}, // End
-    {0x4900, key_unknown, 0x8400, 0x9900}, // PgUp
-    {0x5100, key_unknown, 0x7600, 0xA100}, // PgDn
-    {0x5200, key_unknown, 0x9200, 0xA200}, // Ins
-    {0x5300, key_unknown, 0x9300, 0xA300}, // Del
-    {0x3B00, 0x5400, 0x5E00, 0x6800},      // F1 to F10
-    {0x3C00, 0x5500, 0x5F00, 0x6900},      {0x3D00, 0x5600, 0x6000, 0x6A00},
-    {0x3E00, 0x5700, 0x6100, 0x6B00},      {0x3F00, 0x5800, 0x6200, 0x6C00},
-    {0x4000, 0x5900, 0x6300, 0x6D00},      {0x4100, 0x5A00, 0x6400, 0x6E00},
-    {0x4200, 0x5B00, 0x6500, 0x6F00},      {0x4300, 0x5C00, 0x6600, 0x7000},
-    {0x4400, 0x5D00, 0x6700, 0x7100},      {0x8500, 0x8700, 0x8900, 0x8B00}, // F11
-    {0x8600, 0x8800, 0x8A00, 0x8C00},                                        // F12
+    {key_up, key_unknown, 0x8D00, 0x9800},      {key_down, key_unknown, 0x9100, 0xA000},
+    {key_right, key_unknown, 0x7400, 0x9D00},   {key_left, key_unknown, 0x7300, 0x9B00},
+    {key_home, key_unknown, 0x7700, 0x9700},    {key_end, key_unknown, 0x7500, 0x9F00},
+    {key_page_up, key_unknown, 0x8400, 0x9900}, {key_page_down, key_unknown, 0x7600, 0xA100},
+    {key_insert, key_unknown, 0x9200, 0xA200},  {key_delete, key_unknown, 0x9300, 0xA300},
+    {key_f1, 0x5400, 0x5E00, 0x6800}, // F1 to F10: consecutive codes in every column
+    {key_f1 + 0x100, 0x5500, 0x5F00, 0x6900},   {key_f1 + 0x200, 0x5600, 0x6000, 0x6A00},
+    {key_f1 + 0x300, 0x5700, 0x6100, 0x6B00},   {key_f1 + 0x400, 0x5800, 0x6200, 0x6C00},
+    {key_f1 + 0x500, 0x5900, 0x6300, 0x6D00},   {key_f1 + 0x600, 0x5A00, 0x6400, 0x6E00},
+    {key_f1 + 0x700, 0x5B00, 0x6500, 0x6F00},   {key_f1 + 0x800, 0x5C00, 0x6600, 0x7000},
+    {key_f10, 0x5D00, 0x6700, 0x7100},          {key_f11, 0x8700, 0x8900, 0x8B00},
+    {key_f12, 0x8800, 0x8A00, 0x8C00},
 };
 
-constexpr int up = 0x4800, down = 0x5000, right = 0x4D00, left = 0x4B00, home = 0x4700,
-              end = 0x4F00, insert = 0x5200, del = 0x5300, page_up = 0x4900, page_down = 0x5100,
-              shift_tab = 0x0F00;
-
+// F1 to F12 by number.
 constexpr int function_key(int n) {
     return modified_keys[9 + n].plain;
 }
@@ -75,59 +69,43 @@ int alt_key(char c) {
     return key_unknown;
 }
 
-// The key of a VT220-style "ESC [ n ~": the number of the key on that keyboard,
-// with rxvt's Home 7 and End 8 besides.
-int numbered_key(int n) {
-    switch (n) {
-    case 1:
-    case 7:
-        return home;
-    case 2:
-        return insert;
-    case 3:
-        return del;
-    case 4:
-    case 8:
-        return end;
-    case 5:
-        return page_up;
-    case 6:
-        return page_down;
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-        return function_key(n - 10);
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-        return function_key(n - 11);
-    case 23:
-    case 24:
-        return function_key(n - 12);
-    default:
-        return key_unknown;
-    }
+// The key of a VT220-style "ESC [ n ~" by n: the number of the key on that
+// keyboard, with rxvt's Home 7 and End 8 besides.
+constexpr std::array<int, 25> numbered_keys = [] {
+    std::array<int, 25> keys{};
+    keys.fill(key_unknown);
+    keys[1] = keys[7] = key_home;
+    keys[2] = key_insert;
+    keys[3] = key_delete;
+    keys[4] = keys[8] = key_end;
+    keys[5] = key_page_up;
+    keys[6] = key_page_down;
+    // F1 to F12, in runs with gaps at 16 and 22.
+    for (int n = 11; n <= 15; ++n) keys[n] = function_key(n - 10);
+    for (int n = 17; n <= 21; ++n) keys[n] = function_key(n - 11);
+    for (int n = 23; n <= 24; ++n) keys[n] = function_key(n - 12);
+    return keys;
+}();
+
+constexpr int numbered_key(int n) {
+    return n >= 0 && n < static_cast<int>(numbered_keys.size()) ? numbered_keys[n] : key_unknown;
 }
 
 // The key named by the final letter of a cursor or SS3 sequence.
 int lettered_key(char final) {
     switch (final) {
     case 'A':
-        return up;
+        return key_up;
     case 'B':
-        return down;
+        return key_down;
     case 'C':
-        return right;
+        return key_right;
     case 'D':
-        return left;
+        return key_left;
     case 'H':
-        return home;
+        return key_home;
     case 'F':
-        return end;
+        return key_end;
     case 'P':
     case 'Q':
     case 'R':
@@ -192,7 +170,7 @@ int csi_key(std::string_view parameters, char final) {
     case '$': // rxvt: Shift
         return with_modifiers(numbered_key(p.first), shift);
     case 'Z':
-        return shift_tab;
+        return key_shift_tab;
     default:
         return with_modifiers(lettered_key(final), modifiers_of(p));
     }
@@ -250,11 +228,11 @@ bool skip_sequence_byte(std::string_view input, DecoderState& state) {
 // "ESC O w", the spelling of keypad 7: End, since the program never puts the
 // keypad into application mode.
 int keypad_key(char final) {
-    if (final == 'w') return end;
+    if (final == 'w') return key_end;
     constexpr std::string_view characters = "*+,-./0123456789";
     if (final >= 'j' && final <= 'y') return static_cast<unsigned char>(characters[final - 'j']);
     if (final == 'X') return '=';
-    if (final == 'M') return 13;
+    if (final == 'M') return key_enter;
     return -1;
 }
 
@@ -333,14 +311,14 @@ DecodedKey character_key(std::string_view input, bool more_may_come, const ByteC
 
 // ESC and what follows it.
 DecodedKey escape_sequence(std::string_view input, bool more_may_come, DecoderState& state) {
-    if (input.size() == 1) return wait_or(27, 1, more_may_come);
+    if (input.size() == 1) return wait_or(key_escape, 1, more_may_come);
     const char second = input[1];
     if (second == '[') return csi_sequence(input, more_may_come, state);
     if (second == 'O') return ss3_sequence(input, more_may_come);
     if (second == escape) {
         // ESC before a sequence is Alt with its key; two ESCs alone are two.
-        if (input.size() == 2) return wait_or(27, 1, more_may_come);
-        if (input[2] != '[' && input[2] != 'O') return {27, 1};
+        if (input.size() == 2) return wait_or(key_escape, 1, more_may_come);
+        if (input[2] != '[' && input[2] != 'O') return {key_escape, 1};
         const DecodedKey rest = escape_sequence(input.substr(1), more_may_come, state);
         if (rest.used == 0) return rest;
         return {with_modifiers(rest.key, alt), rest.used + 1};
@@ -386,10 +364,10 @@ DecodedKey decode_key(std::string_view input, bool more_may_come, DecoderState& 
     if (input[0] == escape) return escape_sequence(input, more_may_come, state);
     // Enter: CR, or LF where a multiplexer sends it for keypad Enter; the CR LF
     // of a telnet client is one Enter.
-    if (input.starts_with("\r\n")) return {13, 2};
+    if (input.starts_with("\r\n")) return {key_enter, 2};
     DecodedKey c = character_key(input, more_may_come, state.charset);
-    if (c.used != 0 && c.key == '\n') c.key = 13;
-    if (c.used != 0 && c.key == 0x7F) c.key = 8; // the terminal's DEL byte is Backspace
+    if (c.used != 0 && c.key == '\n') c.key = key_enter;
+    if (c.used != 0 && c.key == 0x7F) c.key = key_backspace; // the terminal's DEL byte
     return c;
 }
 

@@ -9,6 +9,12 @@ constexpr int screen_columns = 80;
 constexpr int screen_rows = 25;
 constexpr int screen_bytes = screen_columns * screen_rows * 2;
 
+// Where cell (column, row) starts in the cell array or in a screen image: the
+// offset of its character byte, which its attribute byte follows.
+constexpr int cell_at(int row, int column) {
+    return (row * screen_columns + column) * 2;
+}
+
 // True when the cell lies on the 80x25 screen; writes elsewhere are dropped.
 constexpr bool on_screen(int column, int row) {
     return column >= 0 && column < screen_columns && row >= 0 && row < screen_rows;

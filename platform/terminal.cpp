@@ -368,7 +368,7 @@ void draw() {
     const std::uint8_t* cells = video_cells();
     for (int row = 0; row < rows; ++row)
         for (int column = 0; column < screen_columns; ++column) {
-            const std::uint8_t* cell = cells + (row * screen_columns + column) * 2;
+            const std::uint8_t* cell = cells + cell_at(row, column);
             draw_cell(row, column, cell[0], cell[1]);
         }
     const int shape = place_cursor(rows);

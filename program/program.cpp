@@ -9,6 +9,7 @@
 #include "msgfile/message_file.h"
 #include "msgfile/options.h"
 #include "outputs/report_writer.h"
+#include "outputs/tally_export.h"
 #include "platform/exit_status.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
@@ -21,6 +22,7 @@
 #include "support/fatal_error.h"
 #include "support/string_helpers.h"
 #include "widgets/keyboard.h"
+#include "widgets/line_editor.h"
 #include "widgets/selection_menu.h"
 
 #include <cerrno>
@@ -105,7 +107,7 @@ void install_program_hooks() {
 }
 
 void fail_in_error_window(const char* message, const char* detail, int status) {
-    show_error_window(message, 8);
+    show_error_window(message, error_window.row);
     write_failure_text(message, detail);
     read_key();
     shut_down();
@@ -114,7 +116,11 @@ void fail_in_error_window(const char* message, const char* detail, int status) {
 
 void reset_program_state() {
     install_program_hooks();
+    reset_fatal_report();
     reset_console_state();
+    reset_screen_images();
+    reset_selection_menu();
+    reset_line_editor();
     platform::clear_queued_keys();
     platform::fail_file_writes_after(-1);
     platform::fail_file_reads_after(-1, platform::ReadFault::none);
@@ -122,9 +128,11 @@ void reset_program_state() {
     clear_message_file_stack();
     polls_message_file = nullptr;
     reset_catalogue();
+    reset_main_menu();
     reset_template_editor();
     reset_tally_model();
     forget_counted_answers();
+    forget_template_entries();
 }
 
 void prepare_screen() {

@@ -14,3 +14,6 @@ std::int16_t main_menu();
 
 // False when the operator pressed ESC, true for any other key.
 bool show_template_help();
+
+// The next main menu is the first one again: its window grows from its centre.
+void reset_main_menu();

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "console/screen_images.h"
 #include "console/video.h"
 #include "console/windows.h"
 #include "engine/catalogue.h"
 #include "outputs/report_writer.h"
+#include "platform/screen.h"
 #include "screens/status_windows.h"
 #include "screens/tally_preview.h"
 #include "screens/template_editor.h"
@@ -20,7 +22,7 @@
 namespace {
 
 // The window covers the question frame, rows 0 to 16.
-constexpr int last_row = 16;
+constexpr int last_row = question_window.area.bottom;
 constexpr int text_column = 3;
 constexpr int text_width = 58;
 constexpr int count_end = 68; // the counts end in this column
@@ -37,7 +39,7 @@ constexpr std::uint8_t heading_attribute = 0x1B;
 void put(ScreenImage& image, int column, int row, const char* text, std::size_t length,
          std::uint8_t attribute) {
     for (std::size_t i = 0; i < length && column + static_cast<int>(i) < 80; ++i) {
-        std::uint8_t* cell = image.cells + (row * 80 + column + static_cast<int>(i)) * 2;
+        std::uint8_t* cell = image.cells + cell_at(row, column + static_cast<int>(i));
         cell[0] = static_cast<std::uint8_t>(text[i]);
         cell[1] = attribute;
     }

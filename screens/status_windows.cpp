@@ -16,9 +16,9 @@
 #include "platform/screen.h"
 
 void show_reading_window() {
-    show_window_at(&main_image, 54, 0, 76, 4, 28, 8);
+    show_image_window(reading_window);
     set_window_origin(0, 0);
-    set_attribute(0x3F);
+    set_attribute(reading_window.attributes.field);
 }
 
 namespace {
@@ -73,7 +73,7 @@ bool prints_plainly(std::size_t length) {
 }
 
 std::uint8_t* progress_cells() {
-    return get_video_memory() + (progress_row * screen_columns + progress_column) * 2;
+    return get_video_memory() + cell_at(progress_row, progress_column);
 }
 
 // Each of the n characters with the attribute after it; a fixed n lets the
@@ -101,9 +101,9 @@ void put_cells(std::uint8_t* cell, const char* text, std::uint8_t attribute) {
 // Leaves the cursor and the output position where printing the text would, and
 // tells the platform of the new cells.
 void end_plain_progress(std::size_t length) {
-    output.column = static_cast<std::uint8_t>(progress_column + length);
-    output.row = static_cast<std::uint8_t>(progress_row);
-    move_cursor(output.column, output.row);
+    console.output.column = static_cast<std::uint8_t>(progress_column + length);
+    console.output.row = static_cast<std::uint8_t>(progress_row);
+    move_cursor(console.output.column, console.output.row);
     platform::screen_changed();
 }
 
@@ -152,14 +152,16 @@ bool progress_visible() {
 }
 
 void show_generating_window() {
-    show_window_at(&main_image, 31, 0, 53, 4, 28, 8);
+    show_image_window(generating_window);
     set_window_origin(0, 0);
 }
 
 void show_error_window(const char* message, int row) {
-    show_window_at(&main_image, 0, 0, 30, 4, 24, row);
+    ImageWindow window = error_window;
+    window.row = row;
+    show_image_window(window);
     set_window_origin(0, 0);
-    set_attribute(0x4E);
-    move_cursor(25, row + 2);
+    set_attribute(window.attributes.field);
+    move_cursor(window.column + 1, row + 2);
     screen_printf("%s", message);
 }

@@ -17,7 +17,7 @@ std::int16_t current_question = 0;
 
 void show_question() {
     set_cursor_shape(CursorShape::hidden);
-    set_attribute(0x70);
+    set_attribute(window_title_attribute);
     move_cursor(26, 0);
     screen_printf("%8s", catalogue.names[current_index]);
     move_cursor(75, 0);
@@ -42,12 +42,12 @@ bool page_up_requested = false;
 
 char* question_text(int question) {
     const int slot = catalogue.slots[current_index];
-    return read_message_text(static_cast<std::int16_t>(14 + slot * 20 + question - 1));
+    return read_message_text(static_cast<std::int16_t>(question_message(slot, question)));
 }
 
 void show_question_frames() {
-    show_window(&question_image, 0, 0, 79, 16);
-    show_window(&question_image, 4, 19, 75, 23);
+    show_image_window(question_window);
+    show_image_window(entry_window);
     set_window_origin(0, 0);
 }
 
@@ -63,27 +63,26 @@ bool walk_questions() {
         set_cursor_shape(CursorShape::underline);
         page_up_requested = false;
         const int result =
-            line_edit(6, 21, template_field_size, template_field(current_index, current_question),
-                      template_key_filter);
+            line_edit(entry_window.column + 2, entry_window.row + 2, template_field_size,
+                      template_field(current_index, current_question), template_key_filter);
         if (result == 0 || quit_editing) return false;
     }
     return true;
 }
 
 void show_template_created() {
-    show_window_at(&help_image, 13, 0, 65, 4, 13, 5);
+    show_image_window(template_created_window);
     set_window_origin(0, 0);
 }
 
-// The error window of the main image, over the place of "Template Created!".
 } // namespace
 
 void configure_templates() {
     set_cursor_shape(CursorShape::hidden);
-    show_window(&pick_image, 26, 6, 52, 18);
+    show_image_window(pick_window);
     set_window_origin(0, 0);
-    menu_highlight_attr = 0x70;
-    menu_normal_attr = 0x3F;
+    menu_highlight_attr = pick_window.attributes.bar;
+    menu_normal_attr = pick_window.attributes.field;
     current_index = menu_select(catalogue.count, catalogue.names, 28, 8, 50, 17, true);
     if (current_index == MENU_ESCAPED) return;
     edit_templates();
@@ -101,7 +100,7 @@ void edit_templates() {
         if (save_template_file())
             show_template_created();
         else
-            show_error_window("  Can't save QORPLRPT.SPC!", 5);
+            show_error_window("  Can't save QORPLRPT.SPC!", template_created_window.row);
         read_key();
     }
     restore_screen(&saved_dos_screen);
@@ -143,4 +142,6 @@ std::uint16_t template_key_filter(KeyCode key, char* text) {
 void reset_template_editor() {
     current_index = 0;
     current_question = 0;
+    quit_editing = false;
+    page_up_requested = false;
 }

@@ -9,7 +9,7 @@ extern std::int16_t current_index;
 extern std::int16_t current_question;
 
 void configure_templates();
-// No questionnaire and no question chosen.
+// No questionnaire and no question chosen, no walk ending or going back.
 void reset_template_editor();
 void edit_templates();
 // The frame of the question being edited: its questionnaire, number and text.

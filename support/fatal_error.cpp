@@ -7,6 +7,7 @@
 #include "platform/exit_status.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
+#include "platform/screen.h"
 #include "support/date_time.h"
 
 #include <cerrno>
@@ -22,7 +23,8 @@ constexpr char log_name[] = "CATASTRO.TXT";
 
 // The box covers columns 7 to 73 and rows 8 to 16; its texts go into the
 // interior less its first two columns.
-constexpr int box_column = 7, box_row = 8, box_bottom = 16;
+constexpr int box_row = catastrophe_window.row;
+constexpr int box_bottom = box_row + catastrophe_window.area.bottom - catastrophe_window.area.top;
 constexpr int text_left = 12, text_top = 10, text_right = 70, text_bottom = 14;
 
 std::int16_t nesting_count = 0;
@@ -70,13 +72,16 @@ void guard() {
 
 void show_box(bool blink) {
     ScreenImage box = catastrophe_box;
-    for (int row = 0; row <= box_bottom - box_row; ++row)
-        for (int column = 0; column <= 66; ++column) {
-            std::uint8_t& attribute = box.cells[(row * 80 + column) * 2 + 1];
+    const CellRectangle& area = catastrophe_window.area;
+    for (int row = area.top; row <= area.bottom; ++row)
+        for (int column = area.left; column <= area.right; ++column) {
+            std::uint8_t& attribute = box.cells[cell_at(row, column) + 1];
             if (color_display == 0) attribute = (attribute & 0x8F) | 0x0F;
             if (!blink) attribute &= 0x7F;
         }
-    show_window_at(&box, 0, 0, 66, 8, box_column, box_row);
+    ImageWindow window = catastrophe_window;
+    window.image = &box;
+    show_image_window(window);
 }
 
 // Standard error tells a run without a terminal that the entry is lost, and why
@@ -152,6 +157,10 @@ void fatal_error(const char* format, ...) {
     va_end(arguments);
     set_cursor_shape(CursorShape::underline);
     final_step();
+}
+
+void reset_fatal_report() {
+    nesting_count = 0;
 }
 
 void out_of_memory() {

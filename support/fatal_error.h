@@ -15,3 +15,7 @@ struct FatalReportHooks {
 };
 
 extern FatalReportHooks fatal_report_hooks;
+
+// No report under way: after a report whose exit a test or a fuzz input caught,
+// the next report is a first one again, not one nested inside it.
+void reset_fatal_report();

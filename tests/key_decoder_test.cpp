@@ -1,6 +1,7 @@
 #include "platform/key_decoder.h"
 
 #include "platform/cp437.h"
+#include "platform/pc_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,7 @@ using platform::DecoderState;
 using platform::key_unknown;
 using platform::no_key;
 
-constexpr int home = 0x4700, end = 0x4F00, up = 0x4800, down = 0x5000, left = 0x4B00,
-              right = 0x4D00, page_up = 0x4900, page_down = 0x5100, insert = 0x5200, del = 0x5300,
-              f1 = 0x3B00, f2 = 0x3C00, alt_o = 0x1800;
+constexpr int alt_o = 0x1800;
 
 // A UTF-8 terminal's decoder, fresh for every call.
 platform::DecodedKey decode_key(std::string_view input, bool more_may_come) {
@@ -37,36 +36,36 @@ struct Spelling {
 // Every spelling, whole: one key, every byte taken.
 TEST(KeyDecoder, EveryFamilysSpellingGivesThePcKey) {
     const Spelling cases[] = {
-        {"\x1b[A", up, "xterm normal"},
-        {"\x1bOA", up, "xterm application"},
-        {"\x1b[B", down, "xterm normal"},
-        {"\x1bOB", down, "xterm application"},
-        {"\x1b[C", right, "xterm normal"},
-        {"\x1bOC", right, "xterm application"},
-        {"\x1b[D", left, "xterm normal"},
-        {"\x1bOD", left, "xterm application"},
-        {"\x1b[H", home, "xterm normal"},
-        {"\x1bOH", home, "xterm application"},
-        {"\x1b[F", end, "xterm normal"},
-        {"\x1bOF", end, "xterm application"},
-        {"\x1b[1~", home, "VT220, tmux, screen"},
-        {"\x1b[4~", end, "VT220, tmux, screen"},
-        {"\x1b[7~", home, "rxvt"},
-        {"\x1b[8~", end, "rxvt"},
-        {"\x1b[2~", insert, "all"},
-        {"\x1b[3~", del, "all"},
-        {"\x1b[5~", page_up, "all"},
-        {"\x1b[6~", page_down, "all"},
-        {"\x1bOP", f1, "xterm, tmux, screen"},
-        {"\x1b[11~", f1, "PuTTY, rxvt"},
-        {"\x1b[[A", f1, "Linux console"},
-        {"\x1b[Z", 0x0F00, "Shift-Tab"},
+        {"\x1b[A", key_up, "xterm normal"},
+        {"\x1bOA", key_up, "xterm application"},
+        {"\x1b[B", key_down, "xterm normal"},
+        {"\x1bOB", key_down, "xterm application"},
+        {"\x1b[C", key_right, "xterm normal"},
+        {"\x1bOC", key_right, "xterm application"},
+        {"\x1b[D", key_left, "xterm normal"},
+        {"\x1bOD", key_left, "xterm application"},
+        {"\x1b[H", key_home, "xterm normal"},
+        {"\x1bOH", key_home, "xterm application"},
+        {"\x1b[F", key_end, "xterm normal"},
+        {"\x1bOF", key_end, "xterm application"},
+        {"\x1b[1~", key_home, "VT220, tmux, screen"},
+        {"\x1b[4~", key_end, "VT220, tmux, screen"},
+        {"\x1b[7~", key_home, "rxvt"},
+        {"\x1b[8~", key_end, "rxvt"},
+        {"\x1b[2~", key_insert, "all"},
+        {"\x1b[3~", key_delete, "all"},
+        {"\x1b[5~", key_page_up, "all"},
+        {"\x1b[6~", key_page_down, "all"},
+        {"\x1bOP", key_f1, "xterm, tmux, screen"},
+        {"\x1b[11~", key_f1, "PuTTY, rxvt"},
+        {"\x1b[[A", key_f1, "Linux console"},
+        {"\x1b[Z", key_shift_tab, "Shift-Tab"},
         {"\x1bOM", 13, "keypad Enter"},
         {"\n", 13, "keypad Enter, tmux"},
         {"\r\n", 13, "Enter, telnet"},
-        {"\x1bOw", end, "End, PuTTY rxvt"},
-        {"\x1b[M", f1, "F1, SCO"},
-        {"\x1b[N", f2, "F2, SCO"},
+        {"\x1bOw", key_end, "End, PuTTY rxvt"},
+        {"\x1b[M", key_f1, "F1, SCO"},
+        {"\x1b[N", key_f2, "F2, SCO"},
         {"\r", 13, "Enter"},
         {"\x7f", 8, "Backspace as DEL"},
         {"\b", 8, "Backspace as BS"},
@@ -100,14 +99,14 @@ TEST(KeyDecoder, KeysWithoutUseAreOneRejectedKey) {
         {"\x1b[7^", 0x7700, "Ctrl-Home, rxvt"},
         {"\x1b[2$", key_unknown, "Shift-Ins, rxvt"},
         {"\x1b[1;2P", 0x5400, "Shift-F1"},
-        {"\x1bOQ", 0x3C00, "F2"},
-        {"\x1b[12~", 0x3C00, "F2, PuTTY"},
-        {"\x1b[[B", 0x3C00, "F2, Linux console"},
+        {"\x1bOQ", key_f2, "F2"},
+        {"\x1b[12~", key_f2, "F2, PuTTY"},
+        {"\x1b[[B", key_f2, "F2, Linux console"},
         {"\x1b[15~", 0x3F00, "F5"},
-        {"\x1b[21~", 0x4400, "F10"},
-        {"\x1b[24~", 0x8600, "F12"},
+        {"\x1b[21~", key_f10, "F10"},
+        {"\x1b[24~", key_f12, "F12"},
         {"\x1b[24;5~", 0x8A00, "Ctrl-F12"},
-        {"\x1b[X", 0x8600, "F12, SCO"},
+        {"\x1b[X", key_f12, "F12, SCO"},
         {"\x1b[29~", key_unknown, "Menu key"},
         {"\x1b[E", key_unknown, "keypad 5"},
         {"\x1b[97;3u", key_unknown, "CSI u"},
@@ -141,7 +140,7 @@ TEST(KeyDecoder, KeysWithoutUseAreOneRejectedKey) {
 // Keys typed ahead: each decodes on its own, in order.
 TEST(KeyDecoder, KeysInOneReadComeOneByOne) {
     const std::string input = bytes("\x1b[1~x\x1bOF\x1b[3~\x1bq\x7f\r");
-    const int expected[] = {home, 'x', end, del, 0x1000, 8, 13};
+    const int expected[] = {key_home, 'x', key_end, key_delete, 0x1000, 8, 13};
     std::string_view rest = input;
     for (int key : expected) {
         const auto decoded = decode_key(rest, true);
@@ -295,7 +294,7 @@ TEST(KeyDecoder, InvalidUtf8IsRejectedAndTheNextByteDecodes) {
          "b",
          {x, 'b'},
          "four-byte character cut after three"},
-        {"\xe2\x82\x1b[A", {x, up}, "cut by a key"},
+        {"\xe2\x82\x1b[A", {x, key_up}, "cut by a key"},
         {"\xc3\xc3\xa9", {x, 0x82}, "lead byte before a character"},
         {"\xc0\x80"
          "b",
@@ -389,12 +388,12 @@ TEST(KeyReader, AltOAndAltBracketThenALetterAreTwoKeys) {
     EXPECT_EQ(keys_read({{0, "\x1b["}, {200, "x"}}), (std::vector<int>{key_unknown, 'x'}));
     EXPECT_EQ(keys_read({{0, "\x1bO"}, {200, "p"}}), (std::vector<int>{alt_o, 'p'}));
     // The bytes of one key that a slow link splits within the wait stay one key.
-    EXPECT_EQ(keys_read({{0, "\x1b"}, {60, "["}, {60, "1~"}}), (std::vector<int>{home}));
+    EXPECT_EQ(keys_read({{0, "\x1b"}, {60, "["}, {60, "1~"}}), (std::vector<int>{key_home}));
     EXPECT_EQ(keys_read({{0, "\xe2\x82"}, {60, "\xac"}, {0, "a"}}),
               (std::vector<int>{key_unknown, 'a'}));
     // ESCDELAY=0: ESC at once, and so are the pieces of a split sequence.
     EXPECT_EQ(keys_read({{0, "\x1b"}, {1, "[A"}}, 0), (std::vector<int>{27, '[', 'A'}));
-    EXPECT_EQ(keys_read({{0, "\x1b[A"}}, 0), (std::vector<int>{up}));
+    EXPECT_EQ(keys_read({{0, "\x1b[A"}}, 0), (std::vector<int>{key_up}));
 }
 
 // Whatever byte comes, alone, the key typed after it comes through.

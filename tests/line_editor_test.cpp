@@ -36,7 +36,7 @@ std::uint16_t f1_ends_field(KeyCode key, char* text) {
 }
 
 std::uint8_t* cell(int column, int row) {
-    return get_video_memory() + (row * screen_columns + column) * 2;
+    return get_video_memory() + cell_at(row, column);
 }
 
 class LineEditorTest : public ::testing::Test {

@@ -25,7 +25,7 @@ void record_screen() {
 }
 
 std::uint8_t attribute_at(int column, int row) {
-    return get_video_memory()[(row * screen_columns + column) * 2 + 1];
+    return get_video_memory()[cell_at(row, column) + 1];
 }
 
 class MainMenuTest : public ::testing::Test {
@@ -33,7 +33,7 @@ class MainMenuTest : public ::testing::Test {
     void SetUp() override {
         platform::clear_queued_keys();
         std::memset(get_video_memory(), 0, screen_bytes);
-        animate_windows = 0;
+        console.animate_windows = 0;
         screens.clear();
         observe_key_reads(record_screen);
     }
@@ -68,14 +68,14 @@ TEST_F(MainMenuTest, DrawsTheMainWindowWithItsItems) {
 }
 
 TEST_F(MainMenuTest, LaterMenusLeaveTheAnimationSettingAsItWas) {
-    animate_windows = 1;
+    console.animate_windows = 1;
     platform::queue_keys({key_escape, key_escape});
     main_menu();
-    EXPECT_EQ(animate_windows, 1);
+    EXPECT_EQ(console.animate_windows, 1);
     const std::string first = screen_text();
     std::memset(get_video_memory(), 0, screen_bytes);
     main_menu();
-    EXPECT_EQ(animate_windows, 1);
+    EXPECT_EQ(console.animate_windows, 1);
     EXPECT_EQ(screen_text(), first);
 }
 

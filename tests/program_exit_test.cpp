@@ -1,6 +1,5 @@
 #include "platform/program_exit.h"
 
-#include "platform/keyboard.h"
 #include "support/exit_capture.h"
 
 #include <gtest/gtest.h>
@@ -22,18 +21,6 @@ TEST(ProgramExit, ErrorTextGoesToStandardErrorWithoutLeadingBlanks) {
 
 TEST(ProgramExit, EndsWithTheStatus) {
     EXPECT_EXIT(platform::exit_program(80), ::testing::ExitedWithCode(80), "");
-}
-
-TEST(KeyQueue, QueuedKeysComeInOrderThenEscapeWithoutATerminal) {
-    platform::queue_keys({'a', 0x3B00});
-    platform::queue_key(13);
-    EXPECT_EQ(platform::wait_key(), 'a');
-    EXPECT_EQ(platform::wait_key(), 0x3B00);
-    EXPECT_EQ(platform::wait_key(), 13);
-    EXPECT_EQ(platform::wait_key(), 27);
-    platform::queue_key('z');
-    platform::clear_queued_keys();
-    EXPECT_EQ(platform::wait_key(), 27);
 }
 
 } // namespace

@@ -5,19 +5,29 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "console/screen_images.h"
 #include "console/video.h"
+#include "console/windows.h"
 #include "engine/engine_reports.h"
+#include "engine/tally.h"
 #include "msgfile/mcv_writer.h"
+#include "outputs/tally_export.h"
 #include "platform/exit_status.h"
 #include "platform/screen.h"
+#include "screens/main_menu.h"
+#include "screens/template_editor.h"
 #include "support/exit_capture.h"
+#include "support/fatal_error.h"
 #include "support/program_lifetime.h"
 #include "support/scratch_directory.h"
 #include "support/screen_text.h"
 #include "widgets/keyboard.h"
+#include "widgets/line_editor.h"
+#include "widgets/selection_menu.h"
 
 namespace {
 
@@ -103,6 +113,101 @@ TEST_F(ProgramTest, AMissingResponsesFileEndsWithTheErrorStatus) {
     std::filesystem::remove("qorprsps.txt");
     EXPECT_EQ(run({"-R"}), exit_error);
     EXPECT_FALSE(std::filesystem::exists("QORPLRPT.TXT"));
+}
+
+// Every piece of program-wide state that a run changes: changed, it shows; after
+// reset_program_state it is as at start-up again.
+TEST_F(ProgramTest, ResetPutsEveryPieceOfStateBack) {
+    ProgramLifetimeMemory kept;
+    const ScreenImage colour_main_image = main_image;
+    static int pauses = 0;
+    platform::set_pause_hook([](int) { ++pauses; });
+    static const QuestionnaireTally* counted = nullptr;
+    struct Piece {
+        const char* name;
+        std::function<void()> change;
+        std::function<bool()> back;
+        bool safe_when_changed = true; // back() may run on the changed state
+    } const pieces[] = {
+        {"cursor shape history",
+         [] {
+             set_cursor_shape(CursorShape::hidden);
+             set_cursor_shape(CursorShape::half_block);
+         },
+         [] {
+             const bool shown = get_cursor_shape() == CursorShape::underline;
+             restore_cursor_shape();
+             return shown && get_cursor_shape() == CursorShape::underline;
+         }},
+        {"window animation", [] { console.animate_windows = 0; },
+         [] { return console.animate_windows == 1; }},
+        {"window origin", [] { set_window_origin(5, 6); },
+         [] { return window_origin_column() == 0 && window_origin_row() == 0; }},
+        {"output position",
+         [] {
+             console.output = {7, 8};
+         },
+         [] { return console.output.column == 0 && console.output.row == 0; }},
+        {"monochrome images",
+         [] {
+             color_display = 0;
+             convert_image_to_mono(&main_image);
+         },
+         [&] {
+             return color_display == 1 && std::memcmp(main_image.cells, colour_main_image.cells,
+                                                      sizeof main_image.cells) == 0;
+         }},
+        {"first main menu", [] { main_menu(); },
+         [] {
+             pauses = 0;
+             main_menu();
+             return pauses > 1; // grew from its centre
+         }},
+        {"menu attributes", [] { main_menu(); },
+         [] { return menu_highlight_attr == 0x70 && menu_normal_attr == 0x1F; }},
+        {"line editor key", [] { pending_key = key_enter; }, [] { return pending_key == 0; }},
+        {"question chosen",
+         [] {
+             current_index = 2;
+             current_question = 5;
+         },
+         [] { return current_index == 0 && current_question == 0; }},
+        // A PgUp left over would make the next walk start by going back from
+        // no question at all.
+        {"PgUp requested",
+         [] {
+             char text[] = "";
+             template_key_filter(key_page_up, text);
+         },
+         [] {
+             start_up(false);
+             edit_templates();
+             return current_question == 0;
+         },
+         false}, // it would edit the field of question 0, before the table
+        {"fatal report under way", [] { exit_status_of([] { fatal_error("first"); }); },
+         [] { return exit_status_of([] { fatal_error("second"); }) == exit_fatal; }},
+        // Records are never released: the questionnaire of the run before can
+        // still be read, and nothing must tell its template entries any more.
+        {"template entries",
+         [] {
+             start_up(false);
+             build_tally(remember_template_entries);
+             counted = tally_list.head;
+         },
+         [] { return !export_question(*counted, 0).entries.at(0).pattern; }},
+    };
+    for (const Piece& piece : pieces) {
+        reset_program_state();
+        piece.change();
+        if (piece.safe_when_changed) {
+            EXPECT_FALSE(piece.back()) << piece.name << " does not show its change";
+            piece.change();
+        }
+        reset_program_state();
+        EXPECT_TRUE(piece.back()) << piece.name;
+    }
+    platform::set_pause_hook(nullptr);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "console/screen_images.h"
 
 #include "platform/cp437.h"
+#include "platform/screen.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ struct Expected {
 
 void check(const Expected& e) {
     const int count = glyph_count(e.text);
-    const std::uint8_t* cells = e.image->cells + (e.row * 80 + e.column) * 2;
+    const std::uint8_t* cells = e.image->cells + cell_at(e.row, e.column);
     EXPECT_EQ(platform::cells_as_utf8(cells, count), e.text)
         << e.name << " (" << e.column << "," << e.row << ")";
     for (int i = 0; i < count; ++i)

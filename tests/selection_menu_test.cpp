@@ -30,7 +30,7 @@ constexpr int below_row = box_bottom + 1;
 constexpr std::uint8_t below_attr = 0x31;
 
 std::uint8_t* cell(int column, int row) {
-    return get_video_memory() + (row * screen_columns + column) * 2;
+    return get_video_memory() + cell_at(row, column);
 }
 
 std::string row_text(int row, int column, int width) {

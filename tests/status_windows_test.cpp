@@ -36,25 +36,24 @@ TEST(StatusWindows, ProgressTextsOverwriteEachOtherInTheReadingWindow) {
 struct ScreenState {
     std::vector<std::uint8_t> cells;
     int cursor_column, cursor_row;
-    OutputPosition position;
     ConsoleState console_state;
 
     static ScreenState now() {
         const std::uint8_t* video = get_video_memory();
         return {std::vector<std::uint8_t>(video, video + screen_bytes), get_cursor_column(),
-                get_cursor_row(), output, console};
+                get_cursor_row(), console};
     }
     void restore() const {
         std::memcpy(get_video_memory(), cells.data(), cells.size());
         move_cursor(static_cast<std::uint16_t>(cursor_column),
                     static_cast<std::uint16_t>(cursor_row));
-        output = position;
         console = console_state;
     }
     bool same_as(const ScreenState& other) const {
         return cells == other.cells && cursor_column == other.cursor_column &&
-               cursor_row == other.cursor_row && position.column == other.position.column &&
-               position.row == other.position.row &&
+               cursor_row == other.cursor_row &&
+               console_state.output.column == other.console_state.output.column &&
+               console_state.output.row == other.console_state.output.row &&
                console_state.attribute == other.console_state.attribute &&
                console_state.escape_state == other.console_state.escape_state;
     }

@@ -74,7 +74,7 @@ class TemplateEditorTest : public ::testing::Test {
         fs::current_path(dir);
         ASSERT_TRUE(write_mcv_file("qorpolls.mcv", polls_messages()));
         platform::clear_queued_keys();
-        animate_windows = 0;
+        console.animate_windows = 0;
         std::memset(get_video_memory(), 0x07, screen_bytes);
         save_screen(&saved_dos_screen);
         screens.clear();

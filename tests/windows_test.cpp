@@ -47,15 +47,15 @@ class Windows : public ::testing::Test {
         steps.clear();
         pauses.clear();
         platform::set_pause_hook(record_step);
-        animate_windows = 1;
+        console.animate_windows = 1;
     }
     void TearDown() override { platform::set_pause_hook(nullptr); }
 };
 
 bool same_cells(const ScreenImage& image, int image_column, int image_row, int column, int row,
                 int count) {
-    return std::memcmp(image.cells + (image_row * 80 + image_column) * 2,
-                       platform::video_cells() + (row * 80 + column) * 2, count * 2) == 0;
+    return std::memcmp(image.cells + cell_at(image_row, image_column),
+                       platform::video_cells() + cell_at(row, column), count * 2) == 0;
 }
 
 TEST_F(Windows, MainMenuGrowsFromItsCentreInFourteenSteps) {
@@ -86,11 +86,11 @@ TEST_F(Windows, FirstStepShowsTheCornersOfTheImageRectangle) {
 }
 
 TEST_F(Windows, OneStepWithoutAnimationAndForOneCell) {
-    animate_windows = 0;
+    console.animate_windows = 0;
     show_window_at(&main_image, 13, 6, 66, 24, 13, 4);
     EXPECT_EQ(steps, (std::vector<Rect>{{13, 4, 66, 22}}));
     for (int animate : {0, 1}) {
-        animate_windows = animate;
+        console.animate_windows = animate;
         steps.clear();
         for (int row = 0; row < 25; ++row) put_text(0, row, std::string(80, '.'));
         show_window_at(&main_image, 0, 0, 0, 0, 5, 5);

@@ -47,7 +47,7 @@ void draw(const LineEditor& e, std::uint8_t attribute) {
 }
 
 void start(LineEditor& e, int size) {
-    e.saved_attribute = get_video_memory()[(e.row * screen_columns + e.column) * 2 + 1];
+    e.saved_attribute = get_video_memory()[cell_at(e.row, e.column) + 1];
     copy_bounded(e.saved_text, e.text, longest_field + 1);
     // A text longer than the field is cut to it, so that the field always holds
     // exactly its width in characters.
@@ -159,6 +159,10 @@ int finish(LineEditor& e, bool keep) {
 }
 
 } // namespace
+
+void reset_line_editor() {
+    pending_key = 0;
+}
 
 int trimmed_length(const char* text) {
     int n = static_cast<int>(std::strlen(text));

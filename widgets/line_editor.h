@@ -8,6 +8,9 @@
 // The key the editor is handling; a callback that sets it to 13 ends the field.
 extern KeyCode pending_key;
 
+// No key being handled, as at start-up.
+void reset_line_editor();
+
 // Nonzero when the key's character is to be typed into the text.
 using KeyCallback = std::uint16_t (*)(KeyCode key, char* text);
 

@@ -13,8 +13,15 @@
 #include "support/string_helpers.h"
 #include "widgets/keyboard.h"
 
-std::uint8_t menu_highlight_attr = 0x70;
-std::uint8_t menu_normal_attr = 0x1F;
+namespace {
+
+constexpr std::uint8_t first_highlight_attr = 0x70;
+constexpr std::uint8_t first_normal_attr = 0x1F;
+
+} // namespace
+
+std::uint8_t menu_highlight_attr = first_highlight_attr;
+std::uint8_t menu_normal_attr = first_normal_attr;
 
 namespace {
 
@@ -36,7 +43,7 @@ struct Menu {
 Menu menu;
 
 std::uint8_t* cell(int column, int row) {
-    return get_video_memory() + (row * screen_columns + column) * 2;
+    return get_video_memory() + cell_at(row, column);
 }
 
 // How many cells of the row below the box lie on the screen.
@@ -192,6 +199,11 @@ bool handle_key(KeyCode key, std::int16_t& result) {
 }
 
 } // namespace
+
+void reset_selection_menu() {
+    menu_highlight_attr = first_highlight_attr;
+    menu_normal_attr = first_normal_attr;
+}
 
 std::int16_t menu_select(std::int16_t count, const char* const* items, std::int16_t left,
                          std::int16_t top, std::int16_t right, std::int16_t bottom,

@@ -11,17 +11,17 @@
 inline std::string cell_chars(int column, int row, int count) {
     std::string text;
     for (int i = 0; i < count; ++i)
-        text += static_cast<char>(platform::video_cells()[(row * screen_columns + column + i) * 2]);
+        text += static_cast<char>(platform::video_cells()[cell_at(row, column + i)]);
     return text;
 }
 
 inline std::uint8_t cell_attribute(int column, int row) {
-    return platform::video_cells()[(row * screen_columns + column) * 2 + 1];
+    return platform::video_cells()[cell_at(row, column) + 1];
 }
 
 inline void put_text(int column, int row, const std::string& text, std::uint8_t attribute = 0x07) {
     for (std::size_t i = 0; i < text.size(); ++i) {
-        std::uint8_t* cell = platform::video_cells() + (row * screen_columns + column + i) * 2;
+        std::uint8_t* cell = platform::video_cells() + cell_at(row, column + i);
         cell[0] = static_cast<std::uint8_t>(text[i]);
         cell[1] = attribute;
     }

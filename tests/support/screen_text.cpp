@@ -12,8 +12,7 @@ std::string screen_text_row(int row) {
 
 std::string screen_text_columns(int row, int column, int width) {
     if (column + width > screen_columns) width = screen_columns - column;
-    return platform::cells_as_utf8(platform::video_cells() + (row * screen_columns + column) * 2,
-                                   width);
+    return platform::cells_as_utf8(platform::video_cells() + cell_at(row, column), width);
 }
 
 std::string screen_text() {
