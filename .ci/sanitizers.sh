@@ -20,8 +20,8 @@ asan=abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 # The program keeps its records until it exits, reachable from its globals, so the
-# real binary runs with leak detection on. Unit tests and corpus replays run roads
-# several times in one process and end them by exceptions: what one road kept is
+# real binary runs with leak detection on. Unit tests and corpus replays run paths
+# several times in one process and end them by exceptions: what one path kept is
 # unreachable after the next, by design, so they run without it.
 ASAN_OPTIONS=$asan:detect_leaks=0 ctest --test-dir "$build" --output-on-failure -j2 \
     -E '^(e2e|bench)[.]'

@@ -25,11 +25,11 @@ struct GivenAnswer {
     bool paid;
 };
 
-constexpr std::size_t room_for(std::size_t length) {
+constexpr std::size_t space_for(std::size_t length) {
     return sizeof(GivenAnswer) + ((length + 7) & ~std::size_t{7});
 }
 
-static_assert(room_for(255) <= chunk_size);
+static_assert(space_for(255) <= chunk_size);
 
 // The counting thread's failure: only the main thread may show one.
 void throw_out_of_memory(const char*, const char*, int) {
@@ -45,7 +45,7 @@ struct Chunk {
 
 struct AnswerCounter {
     pthread_t thread;
-    char* memory;  // the chunks' rooms, one after the other
+    char* memory;  // the chunks' buffers, one after the other
     Chunk filling; // the main thread's
     // Chunks waiting for the thread in the order given, closed when no more
     // come and cancelled to count no more; and the chunks counted, coming back,
@@ -82,7 +82,7 @@ void count_chunk(const Chunk& chunk) {
         a = {answer.tally, answer.question,
              answer_hash(chunk.data + next + sizeof answer, answer.length)};
         prefetch_answer_slot(a.tally, a.question, a.hash);
-        next += room_for(answer.length);
+        next += space_for(answer.length);
         ++count;
     };
     int counted = 0;
@@ -95,7 +95,7 @@ void count_chunk(const Chunk& chunk) {
         GivenAnswer answer = given_at(chunk, at);
         tally_answer(answer.tally, answer.question, chunk.data + at + sizeof answer, answer.length,
                      answer.male, answer.paid, fetched[counted % ahead].hash);
-        at += room_for(answer.length);
+        at += space_for(answer.length);
     }
 }
 
@@ -151,13 +151,13 @@ AnswerCounter* start_answer_counter() {
 
 void count_later(AnswerCounter* c, QuestionnaireTally* tally, int question, const char* text,
                  std::size_t length, bool male, bool paid) {
-    if (c->filling.used + room_for(length) > chunk_size) hand_over(*c);
+    if (c->filling.used + space_for(length) > chunk_size) hand_over(*c);
     GivenAnswer answer{tally, static_cast<std::uint32_t>(length),
                        static_cast<std::uint8_t>(question), male, paid};
     char* at = c->filling.data + c->filling.used;
     std::memcpy(at, &answer, sizeof answer);
     std::memcpy(at + sizeof answer, text, length);
-    c->filling.used += room_for(length);
+    c->filling.used += space_for(length);
 }
 
 void finish_answer_counter(AnswerCounter* c) {

@@ -113,7 +113,7 @@ AnswerTally* resolve_answer(AnswerIndex& index, AnswerWords& answer) {
 
 void index_new_entry(AnswerIndex& index, AnswerTally* entry, std::size_t length,
                      bool matched_before, std::uint64_t hash) {
-    make_room(index.entries, index.entry_count, index.entry_capacity);
+    make_space(index.entries, index.entry_count, index.entry_capacity);
     index.entries[index.entry_count++] = entry;
     if (!matched_before) table_insert(index.resolved, hash, entry);
     if (!is_pattern(entry->text, length)) return;

@@ -43,7 +43,7 @@ struct BlockPrefetch {
     std::int64_t block_size;
     void (*scan)(FileBlock&);
     pthread_t thread;
-    // Rooms free for the thread, cancelled to stop it; and blocks read and not
+    // Buffers free for the thread, cancelled to stop it; and blocks read and not
     // taken yet, in the order read.
     platform::HandoffQueue<FileBlock, prefetch_depth> spare;
     platform::HandoffQueue<Waiting, prefetch_depth> waiting;
@@ -53,7 +53,7 @@ struct BlockPrefetch {
 
 namespace {
 
-// Reads the next block into a spare room; false when the thread is done.
+// Reads the next block into a spare buffer; false when the thread is done.
 bool read_next(BlockPrefetch& p) {
     Waiting done{};
     if (!platform::take(p.spare, done.block)) return false;
@@ -85,7 +85,7 @@ void release(BlockPrefetch* p) {
 
 bool allocate_block(FileBlock& block, std::int64_t block_size, bool large_file) {
     block = FileBlock{};
-    block.huge_room = large_file ? block_size : 0;
+    block.huge_space = large_file ? block_size : 0;
     block.data = static_cast<char*>(large_file ? platform::allocate_huge_pages(block_size)
                                                : std::malloc(block_size));
     block.line_feeds =
@@ -96,8 +96,8 @@ bool allocate_block(FileBlock& block, std::int64_t block_size, bool large_file) 
 }
 
 void free_block(FileBlock& block) {
-    if (block.huge_room > 0)
-        platform::release_huge_pages(block.data, static_cast<std::size_t>(block.huge_room));
+    if (block.huge_space > 0)
+        platform::release_huge_pages(block.data, static_cast<std::size_t>(block.huge_space));
     else
         std::free(block.data);
     std::free(block.line_feeds);
@@ -114,11 +114,11 @@ BlockPrefetch* start_block_prefetch(int descriptor, std::int64_t first_end, std:
     p->block_size = block_size;
     p->scan = scan;
     p->next_read_end = p->next_take_end = first_end;
-    int rooms = 0;
-    for (FileBlock block; rooms < prefetch_depth && allocate_block(block, block_size, true);
-         ++rooms)
+    int buffers = 0;
+    for (FileBlock block; buffers < prefetch_depth && allocate_block(block, block_size, true);
+         ++buffers)
         platform::put(p->spare, block);
-    if (rooms < prefetch_depth || !platform::start_thread(p->thread, read_ahead, p)) {
+    if (buffers < prefetch_depth || !platform::start_thread(p->thread, read_ahead, p)) {
         release(p);
         return nullptr;
     }

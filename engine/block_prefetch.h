@@ -9,16 +9,16 @@ struct BlockPrefetch;
 
 // Bytes [start, start + length) of the file, and what a scan of them found.
 struct FileBlock {
-    char* data;               // room for a whole block
-    std::int32_t* line_feeds; // room for a whole block's offsets
+    char* data;               // space for a whole block
+    std::int32_t* line_feeds; // space for a whole block's offsets
     std::int64_t start;
     std::int64_t length;
     std::int64_t line_feed_count; // offsets of its line feeds in data, ascending
     bool plain;                   // no NUL, no tab, and a line feed after every CR
-    std::int64_t huge_room;       // the size data was asked for in huge pages, or 0
+    std::int64_t huge_space;      // the size data was asked for in huge pages, or 0
 };
 
-// The rooms of a block: false when there is not enough memory. Rooms for a
+// The buffers of a block: false when there is not enough memory. Buffers for a
 // large file take whole huge pages (see platform/memory.h).
 bool allocate_block(FileBlock& block, std::int64_t block_size, bool large_file);
 void free_block(FileBlock& block);
@@ -32,10 +32,10 @@ BlockPrefetch* start_block_prefetch(int descriptor, std::int64_t first_end, std:
 
 enum class BlockTaken { taken, read_failed, not_ahead };
 
-// The block ending at end: it takes the place of block (the rooms are
+// The block ending at end: it takes the place of block (the buffers are
 // exchanged). not_ahead when it is not the next block of the sequence (nothing
 // changes); read_failed when reading it failed or met the end of the file early.
 BlockTaken take_block(BlockPrefetch* prefetch, std::int64_t end, FileBlock& block);
 
-// Ends the thread and releases the rooms it holds; null does nothing.
+// Ends the thread and releases the buffers it holds; null does nothing.
 void stop_block_prefetch(BlockPrefetch* prefetch);

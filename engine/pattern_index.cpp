@@ -156,7 +156,7 @@ void grow_filter(PatternIndex& index) {
 }
 
 void add_to_bucket(const PatternIndex& index, PatternBucket* bucket, std::uint32_t number) {
-    make_room(bucket->items, bucket->count, bucket->capacity);
+    make_space(bucket->items, bucket->count, bucket->capacity);
     const PatternEntry& pattern = index.patterns[number];
     bucket->items[bucket->count++] = {pattern.characters, number, pattern.min_length};
 }
@@ -379,7 +379,7 @@ PatternStep* stored_steps(const char* text, std::size_t length, std::uint32_t& c
 
 void add_pattern(PatternIndex& index, AnswerTally* entry, std::size_t length,
                  std::uint32_t min_length) {
-    make_room(index.patterns, index.pattern_count, index.pattern_capacity);
+    make_space(index.patterns, index.pattern_count, index.pattern_capacity);
     const char* text = entry->text;
     std::uint32_t step_count = 0;
     PatternStep* steps = stored_steps(text, length, step_count);

@@ -73,7 +73,7 @@ void trie_insert(SegmentTrie& trie, const SegmentLiteral* literals, std::size_t 
         node = child_for(trie, node, literals[k], full_moduli, number);
     }
     while (trie.next_capacity <= number)
-        make_room(trie.next_item, trie.next_capacity, trie.next_capacity);
+        make_space(trie.next_item, trie.next_capacity, trie.next_capacity);
     if (node->last_item == 0)
         node->first_item = number + 1;
     else

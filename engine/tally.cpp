@@ -34,10 +34,10 @@ AnswerIndex* index_of(QuestionnaireTally* tally, int question) {
     return indexes.place[question] != 0 ? indexes.made[indexes.place[question] - 1] : nullptr;
 }
 
-// Room for one more index: the array doubles up to the number of questions.
+// Space for one more index: the array doubles up to the number of questions.
 // It is an array of pointers, as sizeof(AnswerIndex*) intends.
 // NOLINTBEGIN(bugprone-sizeof-expression)
-void make_index_room(QuestionIndexes& indexes) {
+void make_index_space(QuestionIndexes& indexes) {
     if (indexes.count < indexes.capacity) return;
     int bigger = indexes.capacity == 0 ? 1 : std::min(indexes.capacity * 2, tally_questions);
     auto grown = static_cast<AnswerIndex**>(zeroed_storage(bigger * sizeof(AnswerIndex*)));
@@ -52,7 +52,7 @@ void make_index_room(QuestionIndexes& indexes) {
 AnswerIndex& index_to_change(QuestionnaireTally* tally, int question) {
     if (AnswerIndex* index = index_of(tally, question)) return *index;
     QuestionIndexes& indexes = tally->answer_index;
-    make_index_room(indexes);
+    make_index_space(indexes);
     auto index = static_cast<AnswerIndex*>(zeroed_storage(sizeof(AnswerIndex)));
     indexes.made[indexes.count++] = index;
     indexes.place[question] = indexes.count;

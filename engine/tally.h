@@ -51,7 +51,7 @@ struct QuestionIndexes {
 // thread owns everything. A new field belongs to one side; a field both sides
 // need is a data race unless it travels through the queue. The storage that
 // records and tables come from is thread-local (tally.cpp): each thread takes
-// memory from blocks of its own, and a table that grew leaves its old room to
+// memory from blocks of its own, and a table that grew leaves its old space to
 // the free list of the thread that grew it.
 struct QuestionnaireTally {
     QuestionnaireTally* next;

@@ -88,7 +88,7 @@ thread_local std::size_t given;
 // them to the end of the run.
 constexpr int spare_shift = 16;
 
-// Memory given back with room for size bytes on a cache line, from the largest
+// Memory given back with space for size bytes on a cache line, from the largest
 // free lists, as the storage block; false when there is none.
 bool reuse_as_block(std::size_t size) {
     for (int shift = smallest_reused_shift + reused_sizes - 1; shift >= spare_shift; --shift) {
@@ -104,7 +104,7 @@ bool reuse_as_block(std::size_t size) {
     return false;
 }
 
-// A block with room for size bytes at least on a cache line: memory given back
+// A block with space for size bytes at least on a cache line: memory given back
 // when some is large enough, else a fresh one.
 void start_storage_block(std::size_t size) {
     if (reuse_as_block(size)) return;

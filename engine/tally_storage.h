@@ -25,12 +25,12 @@ void release_storage(void* memory, std::size_t size);
 // A copy of length bytes and a NUL, zero up to the next multiple of 8.
 char* stored_copy(const char* text, std::size_t length);
 
-// Room for one more item in an array that doubles when full; it lives in the
+// Space for one more item in an array that doubles when full; it lives in the
 // storage blocks as the tables do.
 // Item may be a pointer type (arrays of entry pointers), as sizeof(Item) intends.
 // NOLINTBEGIN(bugprone-sizeof-expression)
 template <typename Item>
-void make_room(Item*& items, std::uint32_t count, std::uint32_t& capacity) {
+void make_space(Item*& items, std::uint32_t count, std::uint32_t& capacity) {
     if (count < capacity) return;
     std::uint32_t bigger = capacity == 0 ? 2 : capacity * 2;
     auto grown = static_cast<Item*>(zeroed_storage(bigger * sizeof(Item)));

@@ -84,9 +84,9 @@ bool read_text_line(TextLines& lines, char* buffer, int size) {
     // one line feed; a CR before anything else, or last in the file, stays.
     while (n < piece && used < available) {
         const char* run = data + used;
-        const int room = std::min(piece - n, available - used);
-        const auto* cr = static_cast<const char*>(std::memchr(run, '\r', to_size(room)));
-        const int plain = cr ? static_cast<int>(cr - run) : room;
+        const int space = std::min(piece - n, available - used);
+        const auto* cr = static_cast<const char*>(std::memchr(run, '\r', to_size(space)));
+        const int plain = cr ? static_cast<int>(cr - run) : space;
         const auto* lf = static_cast<const char*>(std::memchr(run, '\n', to_size(plain)));
         const int copied = lf ? static_cast<int>(lf - run) + 1 : plain;
         std::memcpy(buffer + n, run, to_size(copied));

@@ -41,13 +41,13 @@ struct PatternStep {
     unsigned char character;
 };
 
-// The steps of a pattern of length bytes into steps, which has room for length + 1;
+// The steps of a pattern of length bytes into steps, which has space for length + 1;
 // returns how many.
 std::size_t compile_pattern(const char* pattern, std::size_t length, PatternStep* steps);
 
 // An answer as bit sets over its places 0..length: place i + 1 is in the set of
 // the character at i (folded to lower case), and the set of row 0 holds every
-// place. state is room for a try.
+// place. state is space for a try.
 struct AnswerPositions {
     std::size_t length;
     std::size_t words;         // of each set

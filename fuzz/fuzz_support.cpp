@@ -18,8 +18,8 @@
 #include <vector>
 
 // The targets are linked with -Wl,--wrap for these functions, so that every block
-// and stream that the program's code takes while a road runs is known and can be
-// given back when the road ends, however it ended.
+// and stream that the program's code takes while a path runs is known and can be
+// given back when the path ends, however it ended.
 extern "C" {
 void* __real_malloc(std::size_t size);
 void __real_free(void* block);
@@ -48,8 +48,8 @@ std::FILE* account_file(std::FILE* file) {
     return file;
 }
 
-void throw_road_exit(int status) {
-    throw RoadExit{status};
+void throw_run_exit(int status) {
+    throw RunExit{status};
 }
 
 std::filesystem::path scratch;
@@ -110,18 +110,18 @@ void start_fuzzing() {
         std::error_code ignored;
         std::filesystem::remove_all(scratch, ignored);
     });
-    platform::set_exit_hook(throw_road_exit);
+    platform::set_exit_hook(throw_run_exit);
     platform::start_display();
     reserve_message_buffer(2048);
     reset_program_state();
 }
 
-void begin_road() {
+void begin_run() {
     reset_console_state();
     accounting = true;
 }
 
-void end_road() {
+void end_run() {
     reset_program_state();
     accounting = false;
     std::vector<std::FILE*> files(live_files().begin(), live_files().end());

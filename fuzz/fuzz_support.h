@@ -11,15 +11,15 @@
 // Enters the scratch directory and installs the exit hook (once per process).
 void start_fuzzing();
 
-// Turns on the accounting of the blocks and files that the next road opens.
-void begin_road();
+// Turns on the accounting of the blocks and files that the next path opens.
+void begin_run();
 
 // The exit status of running body, or -1 when it returned.
-template <typename Body> int road_status(Body body);
+template <typename Body> int run_status(Body body);
 
-// Releases everything the road allocated or opened, removes its temporary files
+// Releases everything the path allocated or opened, removes its temporary files
 // and puts the program-wide state back to how start_fuzzing left it.
-void end_road();
+void end_run();
 
 // Writes bytes as a file of the scratch directory.
 void put_file(const char* name, const std::uint8_t* data, std::size_t size);
@@ -36,14 +36,14 @@ std::string sample_message_file();
 // Stops the run with a message: the target found a fault.
 [[noreturn]] void finding(const char* what);
 
-struct RoadExit {
+struct RunExit {
     int status;
 };
 
-template <typename Body> int road_status(Body body) {
+template <typename Body> int run_status(Body body) {
     try {
         body();
-    } catch (const RoadExit& e) {
+    } catch (const RunExit& e) {
         return e.status;
     }
     return -1;

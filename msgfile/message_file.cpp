@@ -180,7 +180,7 @@ char* read_message(std::int16_t n) {
     return message_buffer;
 }
 
-// Each line end becomes CR LF while the spare room of the buffer lasts; after
+// Each line end becomes CR LF while the spare space of the buffer lasts; after
 // that line ends stay single bytes and the message counts as cut.
 char* read_message_text(std::int16_t n) {
     bool outside = false;

@@ -24,7 +24,7 @@ struct ColumnSums {
     std::int64_t male, female, paid, free, overall;
 };
 
-// Room for an answer line with a key of at most 31 characters and counts of any
+// Space for an answer line with a key of at most 31 characters and counts of any
 // size.
 constexpr int answer_line_size = 256;
 

@@ -30,15 +30,15 @@ void* allocate_huge_pages(std::size_t size) {
     if (lead > 0) ::munmap(base, lead);
     std::size_t tail = huge_page - lead;
     if (tail > 0) ::munmap(base + lead + rounded, tail);
-    void* room = base + lead;
+    void* space = base + lead;
 #if defined(MADV_HUGEPAGE)
-    ::madvise(room, rounded, MADV_HUGEPAGE);
+    ::madvise(space, rounded, MADV_HUGEPAGE);
 #endif
-    return room;
+    return space;
 }
 
-void release_huge_pages(void* room, std::size_t size) {
-    if (room != nullptr) ::munmap(room, whole_pages(size));
+void release_huge_pages(void* space, std::size_t size) {
+    if (space != nullptr) ::munmap(space, whole_pages(size));
 }
 
 } // namespace platform

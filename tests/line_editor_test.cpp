@@ -82,7 +82,7 @@ TEST_F(LineEditorTest, KeysEditTheText) {
          1,
          "abcdefgh",
          0},
-        {"delete makes room for insert",
+        {"delete makes space for insert",
          "abcdefgh",
          {key_home, key_delete, key_insert, 'X', key_enter},
          1,

@@ -79,16 +79,16 @@ TEST_F(MessageFileTest, LongMessagesAreCutWithAnAsterisk) {
     inimsg("test.mcv");
     char* text = read_message(0);
     EXPECT_EQ(std::string(text, 8), "ABCDEF*\0"s);
-    // No spare room: the line ends stay single bytes.
+    // No spare space: the line ends stay single bytes.
     EXPECT_EQ(std::string(read_message_text(1), 8), "ab\ncd\r*\0"s);
 }
 
-TEST_F(MessageFileTest, LineEndsBecomeCrLfWhileSpareRoomLasts) {
+TEST_F(MessageFileTest, LineEndsBecomeCrLfWhileSpareSpaceLasts) {
     write_mcv("test.mcv", {"a\r\nb\0"s, "a\nb\nc\nd\0"s});
     reserve_message_buffer(10);
     inimsg("test.mcv");
     EXPECT_STREQ(read_message_text(0), "a\r\n\r\nb");
-    // Length 8, spare room 2: two line ends are doubled, the third stays, and
+    // Length 8, spare space 2: two line ends are doubled, the third stays, and
     // the result fills the buffer exactly before the asterisk goes in.
     EXPECT_EQ(std::string(read_message_text(1), 10), "a\r\nb\r\nc\n*\0"s);
     EXPECT_STREQ(last_message_tag(), "MSG:test.mcv/1");

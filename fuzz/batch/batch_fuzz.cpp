@@ -50,13 +50,13 @@ void check_against_reference(const ReferenceTally& templates, const std::string&
 
 // Runs generate_report's steps with the check after the tally is built; a tally
 // that a bad line ended is checked too. The reference's records are gone before
-// end_road, which releases whatever the run allocated.
+// end_run, which releases whatever the run allocated.
 int run_checked_report(const std::string& responses) {
     ReferenceTally templates;
     noted_templates = &templates;
     templates_noted = false;
     bool tally_built = false;
-    const int status = road_status([&] {
+    const int status = run_status([&] {
         build_tally(note_templates);
         tally_built = true;
         check_against_reference(templates, responses, true);
@@ -79,13 +79,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     put_file("qorprsps.txt", responses);
     if (cut != std::string_view::npos)
         put_file("QORPLRPT.SPC", std::string(input.substr(cut + separator.size())));
-    begin_road();
+    begin_run();
     const int status = run_checked_report(responses);
     // A report is either complete and in place, or the run failed; no temporary
     // file survives the program's way out.
     if (status == -1 && !file_exists("QORPLRPT.TXT")) finding("report missing after a run");
     platform::remove_pending_temporary_files();
     if (temporary_file_left()) finding("temporary file left behind");
-    end_road();
+    end_run();
     return 0;
 }

@@ -108,13 +108,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     byte_count = (size - 3) & ~std::size_t{1};
     next_byte = 0;
     waited_ms = 0;
-    begin_road();
-    const int status = road_status([&] {
+    begin_run();
+    const int status = run_status([&] {
         read_all_keys(data[0]);
         edit_field(data + 1);
     });
     platform::clear_queued_keys();
-    end_road();
+    end_run();
     if (status != -1) finding("the program ended");
     return 0;
 }

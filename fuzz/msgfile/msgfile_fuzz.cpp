@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int16_t numbers[3];
     std::memcpy(numbers, data, sizeof numbers);
     put_file("fuzz.mcv", data + 6, size - 6);
-    begin_road();
-    road_status([&] {
+    begin_run();
+    run_status([&] {
         MessageFile* file = inimsg("fuzz.mcv");
         for (std::int16_t n : numbers) {
             check_terminated(read_message(n));
@@ -33,6 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         close_message_file(file);
     });
-    end_road();
+    end_run();
     return 0;
 }

@@ -84,8 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > size_cap) return 0;
     start_fuzzing();
     Input in{data, size};
-    begin_road();
-    road_status([&] { run_commands(in); });
-    end_road();
+    begin_run();
+    run_status([&] { run_commands(in); });
+    end_run();
     return 0;
 }

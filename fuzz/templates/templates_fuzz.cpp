@@ -43,14 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string message_file = sample_message_file();
     put_file("qorpolls.mcv", message_file);
     put_file("QORPLRPT.SPC", data, size);
-    begin_road();
-    road_status(load_save_reload);
-    end_road();
+    begin_run();
+    run_status(load_save_reload);
+    end_run();
 
     put_file("qorpolls.mcv", message_file);
     put_file("QORPLRPT.SPC", data, size);
-    begin_road();
-    road_status(load_template_tallies);
-    end_road();
+    begin_run();
+    run_status(load_template_tallies);
+    end_run();
     return 0;
 }

@@ -1,6 +1,6 @@
 // The selection menu and the line editor over arbitrary key sequences, with the
 // template editor's key callback (which may open the help window and move between
-// questions). The first byte picks the road, the next bytes its geometry, the rest
+// questions). The first byte picks the path, the next bytes its geometry, the rest
 // are the keys, two bytes each.
 #include "fuzz/fuzz_support.h"
 
@@ -73,18 +73,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     start_fuzzing();
     static const std::string message_file = sample_message_file();
     put_file("qorpolls.mcv", message_file);
-    const std::uint8_t road = data[0] % 3;
+    const std::uint8_t path = data[0] % 3;
     data += 1;
     size -= 1;
-    begin_road();
-    road_status([&] {
-        if (road == 0)
+    begin_run();
+    run_status([&] {
+        if (path == 0)
             run_menu(data, size);
-        else if (road == 1)
+        else if (path == 1)
             run_line_editor(data, size);
         else
             run_template_editor(data, size);
     });
-    end_road();
+    end_run();
     return 0;
 }

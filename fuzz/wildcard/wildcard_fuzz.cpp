@@ -97,8 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1 || size > size_cap) return 0;
     start_fuzzing();
     const std::vector<std::string> texts = split_texts(data + 1, size - 1);
-    begin_road();
-    road_status([&] {
+    begin_run();
+    run_status([&] {
         file_patterns_from_first = (data[0] & 2) != 0;
         if (data[0] & 1)
             compare_lookup(texts);
@@ -106,6 +106,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             compare_matchers(texts);
     });
     file_patterns_from_first = false;
-    end_road();
+    end_run();
     return 0;
 }

@@ -142,7 +142,7 @@ run_report "$board"
 [[ $status == 0 && -f $board/QORPLRPT.TXT && ! -s $board/QORPLRPT.TXT ]] ||
     fail "empty files: status $status, the report should exist and be empty"
 
-# --- Error roads -------------------------------------------------------------
+# --- Error paths -------------------------------------------------------------
 # Exit status, the message on standard error, and the files left in the directory.
 expect_failure() {
     local what=$1 want_status=$2 want_message=$3 want_files=$4 files

@@ -83,7 +83,7 @@ in_namespace '
 ' "$board"
 expect_kept_report "Can't open QORPLRPT.TXT! (Read-only file system)" read-only
 
-# A disk with room for the inputs and a few KB more: the report fills it up half
+# A disk with space for the inputs and a few KB more: the report fills it up half
 # way through its writing.
 board=$work/full
 make_board "$board"

@@ -1,4 +1,4 @@
-// Turns the program's exits into exceptions, so that a test can run a road that
+// Turns the program's exits into exceptions, so that a test can run a path that
 // ends the program and then look at what it drew, wrote and returned.
 #pragma once
 
@@ -8,7 +8,9 @@ struct ProgramExit {
     int status;
 };
 
-inline void throw_program_exit(int status) { throw ProgramExit{status}; }
+inline void throw_program_exit(int status) {
+    throw ProgramExit{status};
+}
 
 // Installs the hook for the life of the object.
 struct ExitCapture {

@@ -1,4 +1,4 @@
-// Runs a road that ends in the fatal report, in a child process of its own (the
+// Runs a path that ends in the fatal report, in a child process of its own (the
 // report counts nested reports for the whole run), and gives back what it logged.
 #pragma once
 

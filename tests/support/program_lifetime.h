@@ -1,4 +1,4 @@
-// The program keeps what it allocates until it exits. A test that runs a road more
+// The program keeps what it allocates until it exits. A test that runs a path more
 // than once in one process drops the pointers of the run before, which leak
 // checking would report: while an object of this type lives, allocations are not
 // checked for leaks.
