@@ -1,3 +1,10 @@
+// The two sides of the answer counter. The main thread copies each counted answer
+// (a header, then the text padded to 8 bytes) into a 64 KiB chunk and hands a
+// full chunk over through the given queue; the counting thread counts a chunk's
+// answers in the order they were copied, fetching the slots of the answers ahead,
+// and hands the chunk back through the spare queue. A chunk is written only by
+// the side that holds it. Memory running out on the counting thread is carried
+// back as failed and reported by the main thread, which alone may show it.
 #include "engine/answer_counter.h"
 #include "engine/tally_storage.h"
 

@@ -44,7 +44,8 @@ void load_words(AnswerWords& answer, const char* text, std::size_t length);
 // The answer's words and hash.
 void load_answer(AnswerWords& answer, const char* text, std::size_t length);
 
-// The first entry matching the answer, or null.
+// The first entry matching the answer, or null. The answer's words are folded to
+// lower case in place on the way, for the pattern index.
 AnswerTally* resolve_answer(AnswerIndex& index, AnswerWords& answer);
 
 // Takes a new entry at the end of the question's list into the index. Without an

@@ -19,7 +19,7 @@ namespace {
 
 void table_place(PointerTable& table, std::uint64_t hash, void* record) {
     std::size_t mask = table.capacity - 1;
-    std::size_t i = hash & mask;
+    std::size_t i = first_probe(table, hash);
     while (table.slots[i].record != nullptr) i = (i + 1) & mask;
     table.slots[i] = {hash, record};
 }

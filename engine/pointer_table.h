@@ -17,12 +17,17 @@ struct PointerTable {
     std::size_t size;
 };
 
+// The slot where a lookup of this hash begins, in a table with slots.
+inline std::size_t first_probe(const PointerTable& table, std::uint64_t hash) {
+    return hash & (table.capacity - 1);
+}
+
 // The first record of this hash for which match(record) is true, or null.
 template <typename Match>
 void* table_find(const PointerTable& table, std::uint64_t hash, Match match) {
     if (table.capacity == 0) return nullptr;
     std::size_t mask = table.capacity - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = first_probe(table, hash);; i = (i + 1) & mask) {
         const PointerTable::Slot& slot = table.slots[i];
         if (slot.record == nullptr) return nullptr;
         if (slot.hash == hash && match(slot.record)) return slot.record;

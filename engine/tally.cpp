@@ -154,7 +154,7 @@ namespace {
 const PointerTable::Slot* first_slot(const QuestionnaireTally* tally, int question,
                                      std::uint64_t hash) {
     const PointerTable& table = tally->answer_index[question].resolved;
-    return table.capacity == 0 ? nullptr : &table.slots[hash & (table.capacity - 1)];
+    return table.capacity == 0 ? nullptr : &table.slots[first_probe(table, hash)];
 }
 
 } // namespace

@@ -1,3 +1,9 @@
+// The tally engine (engine/): reads the responses file from its end, applies the
+// counting rules and builds the tally model below, with the catalogue of
+// questionnaires and the template file's patterns. It knows no screen: it tells
+// whoever runs it of progress and of a failure through engine_reports.h, and the
+// report, qorptally and the template editor's preview all count through it.
+//
 // The tally model: for every questionnaire met in the template or responses file,
 // its 20 questions, each with an ordered list of answer entries and their counts,
 // and the users already counted. Records are only ever appended, never released.
@@ -50,7 +56,7 @@ struct QuestionIndexes {
 // making before every use there. Before the start and after the join the main
 // thread owns everything. A new field belongs to one side; a field both sides
 // need is a data race unless it travels through the queue. The storage that
-// records and tables come from is thread-local (tally.cpp): each thread takes
+// records and tables come from is thread-local (tally_storage.cpp): each thread takes
 // memory from blocks of its own, and a table that grew leaves its old space to
 // the free list of the thread that grew it.
 struct QuestionnaireTally {

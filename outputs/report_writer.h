@@ -1,3 +1,7 @@
+// The outputs (outputs/): what the tally model becomes, the report file here, and
+// JSON, CSV and the web page in tally_export.h and html_page.h. They read the
+// model and never change it.
+//
 // The report "QORPLRPT.TXT": every questionnaire of the tally model on pages of
 // its own, every question's answer entries with their counts and percentages.
 #pragma once

@@ -1,3 +1,7 @@
+// The program (program/): the entry points of qorplrpt and qorptally, start-up,
+// the run modes and shutdown. It installs what the layers below call back into
+// (the engine's reports, the fatal report's hooks) and resets it all for tests.
+//
 // Start-up, the two run modes, report generation and shutdown.
 #pragma once
 

@@ -1,3 +1,7 @@
+// The screens (screens/): the main menu here, the template editor and its
+// preview, and the status and error windows. They drive the engine and the
+// outputs from the keyboard and draw on the console.
+//
 // The main menu, the template help window, and the screen as the program found
 // it, which the menu's screens are drawn over and give back.
 #pragma once
