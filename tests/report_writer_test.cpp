@@ -17,6 +17,7 @@
 #include "support/exit_capture.h"
 #include "support/scratch_directory.h"
 #include "support/screen_text.h"
+#include "support/tally_text.h"
 #include "widgets/keyboard.h"
 
 namespace {
@@ -181,14 +182,6 @@ TEST(FormatAnswerLine, AgreesWithPrintfOnEveryWidth) {
             ASSERT_EQ(std::string(line, end), printf_answer_line("", entry, sums)) << p;
         }
     }
-}
-
-void add_entry(const char* name, int question, const char* text, std::int64_t total,
-               std::int64_t male, std::int64_t paid) {
-    AnswerTally* entry = add_pattern_entry(find_or_add_questionnaire(name), question - 1, text);
-    entry->total = total;
-    entry->male = male;
-    entry->paid = paid;
 }
 
 std::string crlf_lines(const std::vector<std::string>& lines) {

@@ -7,6 +7,7 @@
 #include "engine/tally.h"
 #include "outputs/html_page.h"
 #include "support/html_text.h"
+#include "support/tally_text.h"
 
 namespace {
 
@@ -15,16 +16,6 @@ ExportQuestion one_entry(const std::string& text) {
     ExportQuestion question{2, "Line one\nline \"two\"", {{text, true, {1, 0, 1, 0, 1}, {}}}, {}};
     total_question(question);
     return question;
-}
-
-// An entry of the tally model with its counts, and whether entries made so far
-// are the template's patterns.
-void add_entry(const char* name, int question, const char* text, std::int64_t total,
-               std::int64_t male, std::int64_t paid) {
-    AnswerTally* entry = add_pattern_entry(find_or_add_questionnaire(name), question - 1, text);
-    entry->total = total;
-    entry->male = male;
-    entry->paid = paid;
 }
 
 TEST(TallyExport, AnswerBytesBecomeTheScreensGlyphsInUtf8) {

@@ -12,3 +12,11 @@ std::string model_text() {
                         std::to_string(e->paid) + "\n";
     return text;
 }
+
+void add_entry(const char* name, int question, const char* text, std::int64_t total,
+               std::int64_t male, std::int64_t paid) {
+    AnswerTally* entry = add_pattern_entry(find_or_add_questionnaire(name), question - 1, text);
+    entry->total = total;
+    entry->male = male;
+    entry->paid = paid;
+}
