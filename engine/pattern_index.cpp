@@ -415,6 +415,9 @@ struct PatternSearch {
     std::uint64_t characters;
     bool known;
     bool positions_known;
+    // Where the answer has neither '*' nor '@': where grams, far pairs and the
+    // trie's runs begin.
+    const std::vector<std::uint32_t>* plain;
 };
 
 // The answer as sets of places, for the tries of the calling thread's lookup.
@@ -502,13 +505,8 @@ void walk_anchors(PatternSearch& search) {
         walk_anchor(search, anchor_key(tail_anchor, static_cast<unsigned char>(text[length - 1])));
     }
     walk_anchor(search, anchor_key(length_anchor, length));
-    // The places of the answer's plain characters, where grams and pairs begin.
-    thread_local std::vector<std::uint32_t> plain;
-    plain.clear();
-    for (std::size_t i = 0; i < length; ++i)
-        if (is_plain(text[i])) plain.push_back(static_cast<std::uint32_t>(i));
-    walk_grams(search, plain);
-    if (search.index.far_distance_count > 0) walk_far_pairs(search, plain);
+    walk_grams(search, *search.plain);
+    if (search.index.far_distance_count > 0) walk_far_pairs(search, *search.plain);
 }
 
 bool try_from_trie(void* context, std::uint32_t number) {
@@ -522,9 +520,13 @@ void walk_segments(PatternSearch& search) {
         load_positions(answer_positions, search.answer.text(), search.answer.length);
         search.positions_known = true;
     }
-    TrieWalk walk{answer_positions, reinterpret_cast<const unsigned char*>(search.answer.text()),
-                  search.first,     try_from_trie,
-                  &search,          0};
+    TrieWalk walk{answer_positions,
+                  reinterpret_cast<const unsigned char*>(search.answer.text()),
+                  *search.plain,
+                  search.first,
+                  try_from_trie,
+                  &search,
+                  0};
     walk_trie(search.index.trie, walk);
     search.first = walk.first;
 }
@@ -535,7 +537,7 @@ AnswerTally* first_matching_pattern(PatternIndex& index, const char* folded, std
     if (index.pattern_count == 0) return nullptr;
     FoldedAnswer answer{folded, length};
     ++index.lookups;
-    PatternSearch search{index, answer, UINT32_MAX, 0, 0, false, false};
+    PatternSearch search{index, answer, UINT32_MAX, 0, 0, false, false, nullptr};
     if (index.pattern_count <= linear_limit()) {
         for (std::uint32_t number = 0; number < index.pattern_count; ++number)
             if (pattern_fits(index.patterns[number], answer) &&
@@ -548,6 +550,12 @@ AnswerTally* first_matching_pattern(PatternIndex& index, const char* folded, std
         search.pairs = answer_pairs(answer.text(), answer.length);
         search.characters = answer_characters(answer.text(), answer.length);
         search.known = true;
+        // The places of the answer's plain characters, found once for both walks.
+        thread_local std::vector<std::uint32_t> plain;
+        plain.clear();
+        for (std::size_t i = 0; i < length; ++i)
+            if (is_plain(folded[i])) plain.push_back(static_cast<std::uint32_t>(i));
+        search.plain = &plain;
         walk_bucket(search, index.unanchored);
         if (index.anchor_filter != nullptr) walk_anchors(search);
         walk_segments(search);

@@ -247,12 +247,7 @@ void walk_trie(const SegmentTrie& trie, TrieWalk& walk) {
     thread_local std::vector<std::uint64_t> sets;
     std::size_t words = walk.answer.words;
     sets.resize((trie_depth + 2) * words);
-    thread_local std::vector<std::uint32_t> plain;
-    plain.clear();
-    for (std::size_t i = 0; i < walk.answer.length; ++i)
-        if (walk.text[i] != '*' && walk.text[i] != '@')
-            plain.push_back(static_cast<std::uint32_t>(i));
-    Walker walker{trie, walk, words, sets, {}, plain, nullptr, 0, 0};
+    Walker walker{trie, walk, words, sets, {}, walk.plain, nullptr, 0, 0};
     for (std::size_t row = 1; row < walk.answer.row_count; ++row) {
         unsigned char c = walk.answer.character_of_row[row];
         walker.characters[c / 64] |= std::uint64_t{1} << (c % 64);

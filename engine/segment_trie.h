@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/pointer_table.h"
 #include "engine/wildcard.h"
@@ -76,7 +77,8 @@ void trie_insert(SegmentTrie& trie, const SegmentLiteral* literals, std::size_t 
 struct TrieWalk {
     const AnswerPositions& answer;
     const unsigned char* text;
-    std::uint32_t first; // the earliest match so far, or UINT32_MAX
+    const std::vector<std::uint32_t>& plain; // where the text has neither '*' nor '@'
+    std::uint32_t first;                     // the earliest match so far, or UINT32_MAX
     bool (*try_pattern)(void* context, std::uint32_t number);
     void* context;
     std::uint64_t visits; // nodes walked
