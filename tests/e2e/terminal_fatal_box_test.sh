@@ -17,13 +17,16 @@ status=$(wait_for_exit)
 
 # The box was drawn on the terminal's alternate screen; its rows are printed
 # on the terminal's own screen as the program ends, below what was there.
-shown=$(tm capture-pane -p -t qorp)
+shown=$(screen)
 [[ $(head -n 1 <<<"$shown") == "before the program" ]] || fail "the terminal's screen was not given back"
 grep -qF 'CANNOT FIND "qorpolls.mcv"' <<<"$shown" || fail "no message in the box"
 grep -qF "Unexpected exit, no recovery method supplied..." <<<"$shown" || fail "no final message"
-[[ $(sed -n 2p <<<"$shown") =~ ^"       █▀▀"+"█"$ ]] || fail "no top of the box"
-[[ $(sed -n 10p <<<"$shown") =~ ^"       █▄▄"+"█"$ ]] || fail "no bottom of the box"
-grep -qE '^       █ █  [0-9]{2}-[A-Z]{3}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} +█ █$' <<<"$shown" ||
+# The rows are printed as text: the block glyphs, or "#" outside UTF-8.
+full=█ upper=▀ lower=▄
+program_utf8 || full=# upper=# lower=#
+[[ $(sed -n 2p <<<"$shown") =~ ^"       $full$upper$upper"+"$full"$ ]] || fail "no top of the box"
+[[ $(sed -n 10p <<<"$shown") =~ ^"       $full$lower$lower"+"$full"$ ]] || fail "no bottom of the box"
+grep -qE "^       $full $full  [0-9]{2}-[A-Z]{3}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} +$full $full\$" <<<"$shown" ||
     fail "no date and time in the box"
 terminal_restored || fail "the alternate screen is still on or the cursor hidden"
 

@@ -68,7 +68,7 @@ wait_for_exit >/dev/null
 rows=24
 new_board small
 start_program "$dir"
-wait_for "Use ↑↓ and ENTER"
+wait_for " and ENTER "  # the arrows are "^v" where the terminal has none
 keys Down Enter
 wait_for "Pick one to configure"
 keys Enter

@@ -36,12 +36,40 @@ trap cleanup EXIT
 fail() {
     echo "FAIL: $*" >&2
     echo "--- screen ---" >&2
-    tm capture-pane -p -t qorp 2>/dev/null >&2 || true
+    screen 2>/dev/null >&2 || true
     exit 1
 }
 
-screen() { tm capture-pane -p -t qorp "$@"; }
+# The screen as text. Outside a UTF-8 locale the program draws frames, blocks
+# and arrows from the terminal's line-drawing set, which tmux shows as the
+# set's ASCII letters between SO and SI; they are turned back into the glyphs
+# they stand for, so that the tests read one screen whatever the locale.
+# "screen -e" keeps the other escape sequences (colours, reverse).
+screen() {
+    local keep=0
+    [[ ${1:-} == -e ]] && keep=1 && shift
+    tm capture-pane -p -e -t qorp "$@" | KEEP=$keep perl -0777 -pe '
+        BEGIN {
+            %glyph = ("j", "┘", "k", "┐", "l", "┌", "m", "└", "n", "┼", "q", "─",
+                      "t", "├", "u", "┤", "v", "┴", "w", "┬", "x", "│", "a", "▒",
+                      "0", "█", "`", "◆", "f", "°", "g", "±", "~", "·", "y", "≤",
+                      "z", "≥", "{", "π", "}", "£", "+", "→", ",", "←", "-", "↑",
+                      ".", "↓");
+            $csi = qr/\e\[[0-9;:?]*[ -\/]*[@-~]/;
+        }
+        my $set = 0;
+        s/($csi)|([\x0e\x0f])|(.)/
+            defined $1 ? ($ENV{KEEP} ? $1 : "")
+            : defined $2 ? (($set = $2 eq "\x0e"), "")[1]
+            : $set && exists $glyph{$3} ? $glyph{$3} : $3/gse;
+        s/ +$//mg unless $ENV{KEEP};'
+}
 keys() { tm send-keys -t qorp "$@"; }
+
+# True when the program runs in a UTF-8 locale (it then draws every glyph
+# itself; elsewhere frames and blocks come from the line-drawing set, and text
+# it prints after the screen, ASCII stand-ins such as "#" for blocks).
+program_utf8() { env $program_env locale charmap 2>/dev/null | grep -qix 'utf-8'; }
 
 # Polls the screen, for at most 10 s, until it shows the text (fixed string)...
 wait_for() { poll_screen shown "$1" "did not appear"; }
