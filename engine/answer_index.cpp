@@ -84,12 +84,18 @@ bool key_equals(const char* key, const AnswerWords& answer) {
     return true;
 }
 
+// What a record was inserted with: the hash of its key.
+std::uint64_t record_hash(void* record) {
+    const char* key = key_of(record);
+    return answer_hash(key, std::strlen(key));
+}
+
 void remember_answer(AnswerIndex& index, const AnswerWords& answer, AnswerTally* entry) {
     auto record =
         static_cast<ResolvedAnswer*>(zeroed_storage(sizeof(ResolvedAnswer) + answer.length + 1));
     record->entry = entry;
     std::memcpy(record + 1, answer.text(), answer.length);
-    table_insert(index.resolved, answer.hash, reinterpret_cast<char*>(record) + 1);
+    table_insert(index.resolved, answer.hash, reinterpret_cast<char*>(record) + 1, record_hash);
 }
 
 // The first pattern entry that matches an answer no entry's text equals, and
@@ -115,7 +121,7 @@ void index_new_entry(AnswerIndex& index, AnswerTally* entry, std::size_t length,
                      bool matched_before, std::uint64_t hash) {
     make_space(index.entries, index.entry_count, index.entry_capacity);
     index.entries[index.entry_count++] = entry;
-    if (!matched_before) table_insert(index.resolved, hash, entry);
+    if (!matched_before) table_insert(index.resolved, hash, entry, record_hash);
     if (!is_pattern(entry->text, length)) return;
     if (index.patterns == nullptr)
         index.patterns = static_cast<PatternIndex*>(zeroed_storage(sizeof(PatternIndex)));

@@ -18,7 +18,7 @@ struct AnswerTally;
 // match never changes. An answer not in the table equals no entry's text, so only
 // the pattern entries can match it (engine/pattern_index.h).
 struct AnswerIndex {
-    PointerTable resolved;  // case-folded text -> its first matching entry
+    TaggedTable resolved;   // case-folded text -> its first matching entry
     PatternIndex* patterns; // from the question's first pattern entry on, else null
     // The question's list as an array, so that a walk of it can fetch entries
     // ahead from memory.

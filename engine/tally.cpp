@@ -151,22 +151,20 @@ AnswerTally* add_pattern_entry(QuestionnaireTally* tally, int question, const ch
 namespace {
 
 // The slot where looking up an answer of this hash begins, or null.
-const PointerTable::Slot* first_slot(const QuestionnaireTally* tally, int question,
-                                     std::uint64_t hash) {
-    const PointerTable& table = tally->answer_index[question].resolved;
+const std::uint64_t* first_slot(const QuestionnaireTally* tally, int question, std::uint64_t hash) {
+    const TaggedTable& table = tally->answer_index[question].resolved;
     return table.capacity == 0 ? nullptr : &table.slots[first_probe(table, hash)];
 }
 
 } // namespace
 
 void prefetch_answer_slot(const QuestionnaireTally* tally, int question, std::uint64_t hash) {
-    if (const PointerTable::Slot* slot = first_slot(tally, question, hash))
-        __builtin_prefetch(slot);
+    if (const std::uint64_t* slot = first_slot(tally, question, hash)) __builtin_prefetch(slot);
 }
 
 void prefetch_answer_record(const QuestionnaireTally* tally, int question, std::uint64_t hash) {
-    if (const PointerTable::Slot* slot = first_slot(tally, question, hash))
-        __builtin_prefetch(slot->record);
+    if (const std::uint64_t* slot = first_slot(tally, question, hash))
+        __builtin_prefetch(tagged_record(*slot));
 }
 
 void tally_answer(QuestionnaireTally* tally, int question, const char* text, std::size_t length,
