@@ -117,6 +117,14 @@ AnswerTally* resolve_answer(AnswerIndex& index, AnswerWords& answer) {
     return record != nullptr ? entry_of(record) : first_pattern_match(index, answer);
 }
 
+void prefetch_resolved_record(const AnswerIndex& index, std::uint64_t hash) {
+    if (void* record = likely_record(index.resolved, hash)) __builtin_prefetch(record);
+}
+
+void prefetch_resolved_key(const AnswerIndex& index, std::uint64_t hash) {
+    if (void* record = likely_record(index.resolved, hash)) __builtin_prefetch(key_of(record));
+}
+
 void index_new_entry(AnswerIndex& index, AnswerTally* entry, std::size_t length,
                      bool matched_before, std::uint64_t hash) {
     make_space(index.entries, index.entry_count, index.entry_capacity);

@@ -48,6 +48,11 @@ void load_answer(AnswerWords& answer, const char* text, std::size_t length);
 // lower case in place on the way, for the pattern index.
 AnswerTally* resolve_answer(AnswerIndex& index, AnswerWords& answer);
 
+// Hints for a lookup of this hash ahead: the first fetches the record it will
+// most likely look at, the second (later, the record at hand) that record's key.
+void prefetch_resolved_record(const AnswerIndex& index, std::uint64_t hash);
+void prefetch_resolved_key(const AnswerIndex& index, std::uint64_t hash);
+
 // Takes a new entry at the end of the question's list into the index. Without an
 // earlier match (matched_before) it is the first match of its own text, whose
 // hash is given, so the text goes into the table.

@@ -77,6 +77,19 @@ void* table_find(const TaggedTable& table, std::uint64_t hash, Match match) {
     }
 }
 
+// The record of the first slot with the hash's 16 bits among the few where a
+// lookup of it begins, or null: what a lookup will most likely look at, for a
+// hint to fetch it ahead.
+inline void* likely_record(const TaggedTable& table, std::uint64_t hash) {
+    if (table.capacity == 0) return nullptr;
+    const std::uint64_t tag = hash & ~tagged_address_mask;
+    const std::size_t mask = table.capacity - 1;
+    std::size_t i = first_probe(table, hash);
+    for (int looked = 0; looked < 4 && table.slots[i] != 0; ++looked, i = (i + 1) & mask)
+        if ((table.slots[i] & ~tagged_address_mask) == tag) return tagged_record(table.slots[i]);
+    return nullptr;
+}
+
 // The record must not be in the table yet; hash_of gives the hash of any record
 // in the table, for the moves of a grow.
 void table_insert(TaggedTable& table, std::uint64_t hash, void* record,

@@ -163,8 +163,11 @@ void prefetch_answer_slot(const QuestionnaireTally* tally, int question, std::ui
 }
 
 void prefetch_answer_record(const QuestionnaireTally* tally, int question, std::uint64_t hash) {
-    if (const std::uint64_t* slot = first_slot(tally, question, hash))
-        __builtin_prefetch(tagged_record(*slot));
+    prefetch_resolved_record(tally->answer_index[question], hash);
+}
+
+void prefetch_answer_key(const QuestionnaireTally* tally, int question, std::uint64_t hash) {
+    prefetch_resolved_key(tally->answer_index[question], hash);
 }
 
 void tally_answer(QuestionnaireTally* tally, int question, const char* text, std::size_t length,
