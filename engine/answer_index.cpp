@@ -84,7 +84,8 @@ bool key_equals(const char* key, const AnswerWords& answer) {
     return true;
 }
 
-// What a record was inserted with: the hash of its key.
+// What a record was inserted with: the hash of its key (texts hold no NUL, so
+// the key ends at its first).
 std::uint64_t record_hash(void* record) {
     const char* key = key_of(record);
     return answer_hash(key, std::strlen(key));

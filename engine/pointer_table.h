@@ -59,8 +59,10 @@ inline std::size_t first_probe(const TaggedTable& table, std::uint64_t hash) {
     return hash & (table.capacity - 1);
 }
 
+// The record of a slot. The slot packs its address with hash bits, so the address
+// comes back from an integer, as it is meant to.
 inline void* tagged_record(std::uint64_t slot) {
-    return reinterpret_cast<void*>(slot & tagged_address_mask);
+    return reinterpret_cast<void*>(slot & tagged_address_mask); // NOLINT(performance-no-int-to-ptr)
 }
 
 // The first record of this hash for which match(record) is true, or null.
