@@ -70,12 +70,14 @@ GivenAnswer given_at(const Chunk& chunk, std::size_t at) {
 }
 
 // Counts the chunk's answers in order. The lookups of the answers ahead are
-// started early, in two steps, so that their waits for memory overlap; their
-// hashes are worked out here, off the main thread, whose line checks set the
-// pace where many lines are counted.
+// started early, in three steps (the slot, the record it leads to, the record's
+// text), so that their waits for memory overlap; their hashes are worked out
+// here, off the main thread, whose line checks set the pace where many lines are
+// counted.
 void count_chunk(const Chunk& chunk) {
-    constexpr int ahead = 8; // answers whose slots are fetched; a power of two
-    constexpr int half = ahead / 2;
+    constexpr int ahead = 16;     // answers whose slots are fetched; a power of two
+    constexpr int record_at = 10; // answers ahead whose records are fetched
+    constexpr int key_at = 5;     // answers ahead whose texts are fetched
     struct Ahead {
         QuestionnaireTally* tally;
         int question;
@@ -95,9 +97,13 @@ void count_chunk(const Chunk& chunk) {
     int counted = 0;
     for (std::size_t at = 0; at < chunk.used; ++counted) {
         while (next < chunk.used && count < counted + ahead) fetch_next();
-        if (counted + half < count) {
-            const Ahead& a = fetched[(counted + half) % ahead];
+        if (counted + record_at < count) {
+            const Ahead& a = fetched[(counted + record_at) % ahead];
             prefetch_answer_record(a.tally, a.question, a.hash);
+        }
+        if (counted + key_at < count) {
+            const Ahead& a = fetched[(counted + key_at) % ahead];
+            prefetch_answer_key(a.tally, a.question, a.hash);
         }
         GivenAnswer answer = given_at(chunk, at);
         tally_answer(answer.tally, answer.question, chunk.data + at + sizeof answer, answer.length,

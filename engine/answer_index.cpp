@@ -84,12 +84,19 @@ bool key_equals(const char* key, const AnswerWords& answer) {
     return true;
 }
 
+// What a record was inserted with: the hash of its key (texts hold no NUL, so
+// the key ends at its first).
+std::uint64_t record_hash(void* record) {
+    const char* key = key_of(record);
+    return answer_hash(key, std::strlen(key));
+}
+
 void remember_answer(AnswerIndex& index, const AnswerWords& answer, AnswerTally* entry) {
     auto record =
         static_cast<ResolvedAnswer*>(zeroed_storage(sizeof(ResolvedAnswer) + answer.length + 1));
     record->entry = entry;
     std::memcpy(record + 1, answer.text(), answer.length);
-    table_insert(index.resolved, answer.hash, reinterpret_cast<char*>(record) + 1);
+    table_insert(index.resolved, answer.hash, reinterpret_cast<char*>(record) + 1, record_hash);
 }
 
 // The first pattern entry that matches an answer no entry's text equals, and
@@ -111,11 +118,19 @@ AnswerTally* resolve_answer(AnswerIndex& index, AnswerWords& answer) {
     return record != nullptr ? entry_of(record) : first_pattern_match(index, answer);
 }
 
+void prefetch_resolved_record(const AnswerIndex& index, std::uint64_t hash) {
+    if (void* record = likely_record(index.resolved, hash)) __builtin_prefetch(record);
+}
+
+void prefetch_resolved_key(const AnswerIndex& index, std::uint64_t hash) {
+    if (void* record = likely_record(index.resolved, hash)) __builtin_prefetch(key_of(record));
+}
+
 void index_new_entry(AnswerIndex& index, AnswerTally* entry, std::size_t length,
                      bool matched_before, std::uint64_t hash) {
     make_space(index.entries, index.entry_count, index.entry_capacity);
     index.entries[index.entry_count++] = entry;
-    if (!matched_before) table_insert(index.resolved, hash, entry);
+    if (!matched_before) table_insert(index.resolved, hash, entry, record_hash);
     if (!is_pattern(entry->text, length)) return;
     if (index.patterns == nullptr)
         index.patterns = static_cast<PatternIndex*>(zeroed_storage(sizeof(PatternIndex)));

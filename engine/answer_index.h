@@ -18,7 +18,7 @@ struct AnswerTally;
 // match never changes. An answer not in the table equals no entry's text, so only
 // the pattern entries can match it (engine/pattern_index.h).
 struct AnswerIndex {
-    PointerTable resolved;  // case-folded text -> its first matching entry
+    TaggedTable resolved;   // case-folded text -> its first matching entry
     PatternIndex* patterns; // from the question's first pattern entry on, else null
     // The question's list as an array, so that a walk of it can fetch entries
     // ahead from memory.
@@ -47,6 +47,11 @@ void load_answer(AnswerWords& answer, const char* text, std::size_t length);
 // The first entry matching the answer, or null. The answer's words are folded to
 // lower case in place on the way, for the pattern index.
 AnswerTally* resolve_answer(AnswerIndex& index, AnswerWords& answer);
+
+// Hints for a lookup of this hash ahead: the first fetches the record it will
+// most likely look at, the second (later, the record at hand) that record's key.
+void prefetch_resolved_record(const AnswerIndex& index, std::uint64_t hash);
+void prefetch_resolved_key(const AnswerIndex& index, std::uint64_t hash);
 
 // Takes a new entry at the end of the question's list into the index. Without an
 // earlier match (matched_before) it is the first match of its own text, whose

@@ -13,6 +13,8 @@
 // a table that grows gives its old slots back to the tally storage.
 #include "engine/pointer_table.h"
 
+#include <cstdlib>
+
 #include "engine/tally_storage.h"
 
 namespace {
@@ -39,7 +41,43 @@ void table_grow(PointerTable& table) {
     table = bigger;
 }
 
+void tagged_place(TaggedTable& table, std::uint64_t hash, std::uintptr_t address) {
+    std::size_t mask = table.capacity - 1;
+    std::size_t i = first_probe(table, hash);
+    while (table.slots[i] != 0) i = (i + 1) & mask;
+    table.slots[i] = (hash & ~tagged_address_mask) | address;
+}
+
+// The records' hashes are asked for again, their memory fetched some slots ahead
+// so that the misses of a large table's move overlap.
+void tagged_grow(TaggedTable& table, std::uint64_t (*hash_of)(void* record)) {
+    constexpr std::size_t ahead = 8;
+    TaggedTable bigger{};
+    bigger.capacity = table.capacity == 0 ? 2 : table.capacity * 2;
+    bigger.slots =
+        static_cast<std::uint64_t*>(zeroed_storage(bigger.capacity * sizeof(std::uint64_t)));
+    for (std::size_t i = 0; i < table.capacity; ++i) {
+        if (i + ahead < table.capacity) __builtin_prefetch(tagged_record(table.slots[i + ahead]));
+        if (std::uint64_t slot = table.slots[i])
+            tagged_place(bigger, hash_of(tagged_record(slot)), slot & tagged_address_mask);
+    }
+    release_storage(table.slots, table.capacity * sizeof(std::uint64_t));
+    bigger.size = table.size;
+    table = bigger;
+}
+
 } // namespace
+
+void table_insert(TaggedTable& table, std::uint64_t hash, void* record,
+                  std::uint64_t (*hash_of)(void* record)) {
+    const auto address = reinterpret_cast<std::uintptr_t>(record);
+    // A record beyond 48 bits of address would be lost: no supported system
+    // gives user space such memory unless asked.
+    if (address == 0 || (address & ~tagged_address_mask) != 0) std::abort();
+    if ((table.size + 1) * 4 > table.capacity * 3) tagged_grow(table, hash_of);
+    tagged_place(table, hash, address);
+    ++table.size;
+}
 
 void table_insert(PointerTable& table, std::uint64_t hash, void* record) {
     if ((table.size + 1) * 4 > table.capacity * 3) table_grow(table);

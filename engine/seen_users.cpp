@@ -3,13 +3,17 @@
 //
 // Why so: on a board whose users keep coming (bench/README.md) the main thread
 // looks up the user of every visit's first line; a slot that points to a record
-// costs two dependent misses, a slot that holds the ID one. The hash is keyed
-// afresh for every run (text_hash.h), so no user can aim IDs at one run of slots.
+// costs two dependent misses, a slot that holds the ID one. Slots of 16 bytes
+// hold IDs of up to 13 bytes (most of them on the bench's boards) and, for a
+// longer one, 56 bits of its hash beside the address of its copy: a lookup of a
+// user not counted yet is decided in the slot, and only a counted user's long ID
+// is compared with its copy. The hash is keyed afresh for every run
+// (text_hash.h), so no user can aim IDs at one run of slots.
 //
 // Invariants: an ID is inserted once and never removed, so a probe ends at the
 // first empty slot; slots start on 64-byte bounds (tally_storage), so a slot
 // never straddles two cache lines; a table that grows gives its old slots back
-// and works out the hashes of the IDs again (a slot keeps only 16 bits of it).
+// and works out the hashes of the IDs again (a slot keeps only part of it).
 #include "engine/seen_users.h"
 
 #include <cstring>
@@ -22,13 +26,35 @@ namespace {
 // Two slots hold one user: most questionnaires of a damaged file have one.
 constexpr std::uint32_t first_capacity = 2;
 
-// The slot that the user-ID fills.
+// Where a long ID's slot keeps the address of its copy, and the hash bits after it.
+constexpr std::size_t hash_bits_at = sizeof(char*);
+constexpr std::size_t hash_bytes = inline_user_id - hash_bits_at;
+
+// The slot that the user-ID would fill; a long ID's copy is left to the caller.
 SeenSlot slot_of(const char* user_id, std::size_t length, std::uint64_t hash) {
     SeenSlot slot{};
-    std::memcpy(slot.user_id, user_id, length);
+    if (length <= inline_user_id) {
+        std::memcpy(slot.bytes, user_id, length);
+    } else {
+        std::uint64_t middle = hash >> 8;
+        std::memcpy(slot.bytes + hash_bits_at, &middle, hash_bytes);
+    }
     slot.stored_length = static_cast<std::uint8_t>(length + 1);
     slot.tag = static_cast<std::uint16_t>(hash >> 48);
     return slot;
+}
+
+bool is_long(const SeenSlot& slot) {
+    return slot.stored_length > inline_user_id + 1;
+}
+
+// Whether the slot holds the ID whose slot_of is sought: all but a long ID's
+// address compared, then the long ID itself.
+bool holds(const SeenSlot& slot, const SeenSlot& sought, const char* user_id) {
+    constexpr std::size_t compared = sizeof(SeenSlot) - hash_bits_at;
+    if (!is_long(sought)) return std::memcmp(&slot, &sought, sizeof slot) == 0;
+    return std::memcmp(slot.bytes + hash_bits_at, sought.bytes + hash_bits_at, compared) == 0 &&
+           std::memcmp(seen_user_id(slot), user_id, sought.stored_length - 1U) == 0;
 }
 
 void place(SeenUsers& users, const SeenSlot& slot, std::uint64_t hash) {
@@ -45,7 +71,7 @@ void grow(SeenUsers& users) {
     for (std::uint32_t i = 0; i < users.capacity; ++i) {
         const SeenSlot& slot = users.slots[i];
         if (slot.stored_length != 0)
-            place(bigger, slot, exact_hash(slot.user_id, slot.stored_length - 1U));
+            place(bigger, slot, exact_hash(seen_user_id(slot), slot.stored_length - 1U));
     }
     release_storage(users.slots, users.capacity * sizeof(SeenSlot));
     bigger.size = users.size;
@@ -54,6 +80,13 @@ void grow(SeenUsers& users) {
 
 } // namespace
 
+const char* seen_user_id(const SeenSlot& slot) {
+    if (!is_long(slot)) return slot.bytes;
+    const char* copy;
+    std::memcpy(&copy, slot.bytes, sizeof copy);
+    return copy;
+}
+
 bool seen_contains(const SeenUsers& users, const char* user_id, std::size_t length,
                    std::uint64_t hash) {
     if (users.capacity == 0) return false;
@@ -61,13 +94,18 @@ bool seen_contains(const SeenUsers& users, const char* user_id, std::size_t leng
     std::size_t mask = users.capacity - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const SeenSlot& slot = users.slots[i];
-        if (std::memcmp(&slot, &sought, sizeof slot) == 0) return true;
+        if (holds(slot, sought, user_id)) return true;
         if (slot.stored_length == 0) return false;
     }
 }
 
 void seen_insert(SeenUsers& users, const char* user_id, std::size_t length, std::uint64_t hash) {
     if ((users.size + 1) * 4 > users.capacity * 3) grow(users);
-    place(users, slot_of(user_id, length, hash), hash);
+    SeenSlot slot = slot_of(user_id, length, hash);
+    if (length > inline_user_id) {
+        const char* copy = stored_copy(user_id, length);
+        std::memcpy(slot.bytes, &copy, sizeof copy);
+    }
+    place(users, slot, hash);
     ++users.size;
 }

@@ -1,7 +1,7 @@
 // The users already counted in one questionnaire: a set of user-IDs kept in the
 // slots of an open-addressed table themselves, so that looking a user up, which
 // the first line of every visit does, costs one cache line and no record behind
-// a pointer.
+// a pointer for the most of IDs, which are short.
 #pragma once
 
 #include <cstddef>
@@ -9,16 +9,20 @@
 
 // A user-ID has at most 29 bytes (the "%29s" of a response line).
 constexpr std::size_t longest_user_id = 29;
+// The longest user-ID that its slot holds itself.
+constexpr std::size_t inline_user_id = 13;
 
-// One slot: the user-ID, zero after its bytes, its length plus one (0: the slot
-// is empty) and 16 bits of its hash. 32 bytes: a probe compares the whole slot
-// with the one the sought ID would fill.
+// One slot of 16 bytes: the user-ID's length plus one (0: the slot is empty) and
+// the top 16 bits of its hash; before them an ID of at most inline_user_id bytes,
+// zero after its bytes, or for a longer one the address of its stored copy and
+// bits 8 to 47 of its hash. A probe compares the whole slot with the one the
+// sought ID would fill, and looks at a stored copy only when all else is equal.
 struct SeenSlot {
-    char user_id[longest_user_id];
+    char bytes[inline_user_id];
     std::uint8_t stored_length;
     std::uint16_t tag;
 };
-static_assert(sizeof(SeenSlot) == 32);
+static_assert(sizeof(SeenSlot) == 16);
 
 // All zero is an empty set; its slots are allocated on the first insert.
 struct SeenUsers {
@@ -26,6 +30,9 @@ struct SeenUsers {
     std::uint32_t capacity; // a power of two, or 0
     std::uint32_t size;
 };
+
+// The user-ID that a slot in use holds; its length is stored_length - 1.
+const char* seen_user_id(const SeenSlot& slot);
 
 // Whether the user-ID (length bytes, at most longest_user_id; hash its
 // exact_hash) is in the set.

@@ -64,13 +64,16 @@ std::uint64_t name_key(const char* name) {
     return load_partial_word(name, strnlen(name, 8));
 }
 
-// A new entry at the end of the question's list, and in its index. Out of line:
-// new answers are the rarer case of the counting loop.
+// A new entry at the end of the question's list, and in its index. Its text
+// follows it in memory, so that a lookup that compares the text and counts the
+// entry mostly waits for one cache line, not two. Out of line: new answers are
+// the rarer case of the counting loop.
 [[gnu::noinline]] AnswerTally* add_answer(QuestionnaireTally* tally, int question, const char* text,
                                           std::size_t length, bool matched_before,
                                           std::uint64_t hash) {
-    auto entry = static_cast<AnswerTally*>(zeroed_storage(sizeof(AnswerTally)));
-    entry->text = stored_copy(text, length);
+    auto entry = static_cast<AnswerTally*>(zeroed_storage(sizeof(AnswerTally) + length + 1));
+    entry->text = reinterpret_cast<char*>(entry + 1);
+    std::memcpy(entry->text, text, length);
     index_new_entry(index_to_change(tally, question), entry, length, matched_before, hash);
     return entry;
 }
@@ -151,22 +154,23 @@ AnswerTally* add_pattern_entry(QuestionnaireTally* tally, int question, const ch
 namespace {
 
 // The slot where looking up an answer of this hash begins, or null.
-const PointerTable::Slot* first_slot(const QuestionnaireTally* tally, int question,
-                                     std::uint64_t hash) {
-    const PointerTable& table = tally->answer_index[question].resolved;
+const std::uint64_t* first_slot(const QuestionnaireTally* tally, int question, std::uint64_t hash) {
+    const TaggedTable& table = tally->answer_index[question].resolved;
     return table.capacity == 0 ? nullptr : &table.slots[first_probe(table, hash)];
 }
 
 } // namespace
 
 void prefetch_answer_slot(const QuestionnaireTally* tally, int question, std::uint64_t hash) {
-    if (const PointerTable::Slot* slot = first_slot(tally, question, hash))
-        __builtin_prefetch(slot);
+    if (const std::uint64_t* slot = first_slot(tally, question, hash)) __builtin_prefetch(slot);
 }
 
 void prefetch_answer_record(const QuestionnaireTally* tally, int question, std::uint64_t hash) {
-    if (const PointerTable::Slot* slot = first_slot(tally, question, hash))
-        __builtin_prefetch(slot->record);
+    prefetch_resolved_record(tally->answer_index[question], hash);
+}
+
+void prefetch_answer_key(const QuestionnaireTally* tally, int question, std::uint64_t hash) {
+    prefetch_resolved_key(tally->answer_index[question], hash);
 }
 
 void tally_answer(QuestionnaireTally* tally, int question, const char* text, std::size_t length,

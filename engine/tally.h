@@ -124,9 +124,11 @@ void tally_answer(QuestionnaireTally* tally, int question, const char* text, std
 
 // Hints that let lookups of answers given ahead overlap their waits for memory:
 // the first fetches the table slot where the lookup begins, the second (some
-// answers later, the slot at hand by then) the record it leads to.
+// answers later, the slot at hand by then) the record it leads to, the third
+// (later again) the text of that record.
 void prefetch_answer_slot(const QuestionnaireTally* tally, int question, std::uint64_t hash);
 void prefetch_answer_record(const QuestionnaireTally* tally, int question, std::uint64_t hash);
+void prefetch_answer_key(const QuestionnaireTally* tally, int question, std::uint64_t hash);
 
 // Forgets the whole tally model, so that one process can build a new one (fuzz
 // targets); the caller releases the memory it took.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "engine/seen_users.h"
@@ -21,11 +22,16 @@ struct ProbeLengths {
     std::size_t longest;
 };
 
-ProbeLengths probe_lengths(const PointerTable& table) {
+// A table of answer entries without patterns: each record is an entry, its key
+// the entry's text.
+ProbeLengths probe_lengths(const TaggedTable& table) {
     std::size_t total = 0, longest = 0, mask = table.capacity - 1;
     for (std::size_t i = 0; i < table.capacity; ++i) {
-        if (table.slots[i].record == nullptr) continue;
-        std::size_t distance = (i - (table.slots[i].hash & mask)) & mask;
+        if (table.slots[i] == 0) continue;
+        const char* text = static_cast<AnswerTally*>(tagged_record(table.slots[i]))->text;
+        std::uint64_t hash = answer_hash(text, std::strlen(text));
+        EXPECT_EQ(table.slots[i] >> 48, hash >> 48) << text;
+        std::size_t distance = (i - (hash & mask)) & mask;
         total += distance;
         longest = std::max(longest, distance);
     }
@@ -37,7 +43,7 @@ ProbeLengths probe_lengths(const SeenUsers& users) {
     for (std::size_t i = 0; i < users.capacity; ++i) {
         const SeenSlot& slot = users.slots[i];
         if (slot.stored_length == 0) continue;
-        std::uint64_t hash = exact_hash(slot.user_id, slot.stored_length - 1U);
+        std::uint64_t hash = exact_hash(seen_user_id(slot), slot.stored_length - 1U);
         std::size_t distance = (i - (hash & mask)) & mask;
         total += distance;
         longest = std::max(longest, distance);

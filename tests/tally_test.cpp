@@ -49,6 +49,30 @@ TEST(Tally, CountedUsersArePerQuestionnaireAndCaseSensitive) {
     EXPECT_FALSE(user_seen(pets, "use"));
 }
 
+// IDs on both sides of the longest that a slot holds itself (longer ones are
+// kept as copies): each is found after the table grew many times, and an ID of
+// the same length that differs in its last byte or first byte is not.
+TEST(Tally, CountedUsersOfEveryLengthAreFoundAfterGrowing) {
+    QuestionnaireTally* tally = find_or_add_questionnaire("LENGTHS ");
+    auto id = [](std::size_t length, int i, char last) {
+        std::string text = std::to_string(i) + std::string(longest_user_id, '_');
+        text.resize(length);
+        text.back() = last;
+        return text;
+    };
+    for (int i = 0; i < 300; ++i)
+        for (std::size_t length = 4; length <= longest_user_id; ++length)
+            add_seen_user(tally, id(length, i, 'a').data(), length);
+    for (int i = 0; i < 300; ++i)
+        for (std::size_t length = 4; length <= longest_user_id; ++length) {
+            EXPECT_TRUE(user_seen(tally, id(length, i, 'a').data(), length)) << length << ' ' << i;
+            EXPECT_FALSE(user_seen(tally, id(length, i, 'b').data(), length)) << length;
+            std::string first_differs = id(length, i, 'a');
+            first_differs[0] = 'x';
+            EXPECT_FALSE(user_seen(tally, first_differs.data(), length)) << length;
+        }
+}
+
 TEST(Tally, TemplatePatternsComeFirstAndTheEarlierPatternWins) {
     QuestionnaireTally* tally = find_or_add_questionnaire("FAVFOOD ");
     for (const char* pattern : {"y*", "n*", "*", "y*"}) add_pattern_entry(tally, 2, pattern);

@@ -93,7 +93,7 @@ ReferenceTally reference_of_model() {
         const SeenUsers& seen = t->seen_users;
         for (std::uint32_t i = 0; i < seen.capacity; ++i)
             if (seen.slots[i].stored_length != 0)
-                q.counted_users.emplace_back(seen.slots[i].user_id,
+                q.counted_users.emplace_back(seen_user_id(seen.slots[i]),
                                              seen.slots[i].stored_length - 1U);
         for (int question = 0; question < tally_questions; ++question)
             for (AnswerTally* e : question_entries(*t, question))
