@@ -367,8 +367,12 @@ bool file_in_trie(PatternIndex& index, const char* text, std::size_t length, std
 // rarely hold a given three to five characters at their places, and a bucket is
 // passed over by one bit of the anchor filter, where the trie is walked from its
 // root by every answer that holds the first character of some segment.
+// Past so many patterns filed so, the trie takes the rest: a question of
+// hundreds of thousands of patterns (the hostile boards) would fill every such
+// bucket, and an answer would walk both.
 constexpr int rare_gram_size = 3;
 constexpr std::uint64_t rare_gram_limit = 4;
+constexpr std::uint32_t most_rare_grams = 8192;
 
 bool is_rare_gram(const AnchorChoice& anchor) {
     return anchor.shape >= 0 && gram_size(anchor.shape) >= rare_gram_size &&
@@ -379,14 +383,15 @@ bool is_rare_gram(const AnchorChoice& anchor) {
 // ones: the pattern has a gram of that many.
 bool has_rare_gram_size(const char* text, std::size_t length) {
     std::size_t run_begin = 0;
+    int plain = 0;
     for (std::size_t i = 0; i < length; ++i) {
         if (text[i] == '*') {
             run_begin = i + 1;
+            plain = 0;
             continue;
         }
-        std::size_t from = std::max(run_begin, i + 1 >= gram_window ? i + 1 - gram_window : 0);
-        int plain = 0;
-        for (std::size_t k = from; k <= i; ++k) plain += is_plain(text[k]) ? 1 : 0;
+        plain += is_plain(text[i]) ? 1 : 0;
+        if (i >= run_begin + gram_window && is_plain(text[i - gram_window])) --plain;
         if (plain >= rare_gram_size) return true;
     }
     return false;
@@ -394,9 +399,12 @@ bool has_rare_gram_size(const char* text, std::size_t length) {
 
 void file_anywhere(PatternIndex& index, const char* text, std::size_t length,
                    std::uint32_t number) {
-    if (has_rare_gram_size(text, length)) {
+    if (index.rare_grams < most_rare_grams && has_rare_gram_size(text, length)) {
         AnchorChoice anchor = choose_anchor(index, text, length);
-        if (is_rare_gram(anchor)) return file_pattern(index, anchor, number);
+        if (is_rare_gram(anchor)) {
+            ++index.rare_grams;
+            return file_pattern(index, anchor, number);
+        }
     }
     if (!file_in_trie(index, text, length, number))
         file_pattern(index, choose_anchor(index, text, length), number);
@@ -570,7 +578,7 @@ void try_in_turn(PatternSearch& search) {
 // visit several nodes for each pattern, so past about one for every two patterns
 // it stops, and the patterns before the earliest match so far are tried in turn.
 void walk_segments(PatternSearch& search) {
-    if (search.index.trie.root.child_count == 0) return;
+    if (search.index.trie.root.child_distances == nullptr) return;
     if (!search.positions_known) {
         load_positions(answer_positions, search.answer.text(), search.answer.length);
         search.positions_known = true;

@@ -85,6 +85,7 @@ struct PatternIndex {
     std::uint64_t* anchor_filter; // a bit for the keys of the buckets, or null
     int anchor_filter_shift;      // the filter has 1 << anchor_filter_shift bits
     std::uint32_t gram_shapes;    // a bit for each shape of gram that some bucket has
+    std::uint32_t rare_grams;     // patterns filed under a rare gram before the trie
     std::uint32_t far_distance_count;
     std::uint64_t far_distances[4]; // a bit for each distance of a far pair's bucket
     std::uint64_t lookups;          // new answers looked up

@@ -47,13 +47,8 @@ TrieNode* child_for(SegmentTrie& trie, TrieNode* parent, const SegmentLiteral& l
                  child);
     if (parent->child_distances == nullptr)
         parent->child_distances = static_cast<std::uint64_t*>(zeroed_storage(4 * 8));
-    std::uint64_t& distances = parent->child_distances[literal.distance / 64];
-    std::uint64_t bit = std::uint64_t{1} << (literal.distance % 64);
-    parent->distance_count += (distances & bit) == 0 ? 1 : 0;
-    distances |= bit;
+    parent->child_distances[literal.distance / 64] |= std::uint64_t{1} << (literal.distance % 64);
     parent->child_characters |= std::uint64_t{1} << (literal.character % 64);
-    make_space(parent->children, parent->child_count, parent->child_capacity);
-    parent->children[parent->child_count++] = {number, child->distance, child->character, child};
     return child;
 }
 
@@ -95,6 +90,7 @@ struct Walker {
     TrieWalk& walk;
     std::size_t words;
     std::vector<std::uint64_t>& sets;        // (trie_depth + 2) x words
+    std::uint64_t characters[4];             // a bit for each character of the answer
     const std::vector<std::uint32_t>& plain; // where the answer has neither '*' nor '@'
     const std::uint64_t* first_places;       // of the segments' first character
     std::uint64_t known_moduli;
@@ -148,63 +144,44 @@ std::size_t population(const std::uint64_t* set, std::size_t words) {
     return count;
 }
 
+// The characters that lie distance places after the places of the set (a bit for
+// each of 256).
+void characters_after(const Walker& walker, const std::uint64_t* set, std::size_t distance,
+                      std::uint64_t* characters) {
+    const AnswerPositions& answer = walker.walk.answer;
+    for (std::size_t i = 0; i < walker.words; ++i)
+        for (std::uint64_t bits = set[i]; bits != 0; bits &= bits - 1) {
+            std::size_t place = 64 * i + std::countr_zero(bits) + distance;
+            if (place > answer.length) break;
+            if (place == 0) continue;
+            unsigned char c = walker.walk.text[place - 1];
+            characters[c / 64] |= std::uint64_t{1} << (c % 64);
+        }
+}
+
 void walk_node(Walker& walker, const TrieNode& node, const std::uint64_t* set, std::size_t depth);
 
 bool stopped(const TrieWalk& walk) {
     return walk.visits > walk.budget;
 }
 
-// Walks the child when its character lies its distance after a place of the set.
-void enter_child(Walker& walker, const TrieNode& child, const std::uint64_t* set,
-                 std::size_t depth) {
-    const std::uint64_t* places = places_of(walker.walk.answer, child.character);
-    if (places == nullptr || stopped(walker.walk)) return;
-    if (depth == 0) {
-        walker.first_places = places;
-        walker.known_moduli = walker.full_moduli = 0;
-    }
-    std::uint64_t* next = walker.sets.data() + (depth + 1) * walker.words;
-    if (shift_in(next, set, places, walker.words, child.distance))
-        walk_node(walker, child, next, depth + 1);
-}
-
-// The node's children in their order, up to the first whose patterns all come
-// after the earliest match so far: the node's own list, read in turn, needs no
-// lookup.
+// The children of the node at one distance, for the characters given.
 void walk_children(Walker& walker, const TrieNode& node, const std::uint64_t* set,
-                   std::size_t depth) {
-    for (std::uint32_t i = 0; i < node.child_count; ++i) {
-        const TrieChild& child = node.children[i];
-        if (child.first_number >= walker.walk.first || stopped(walker.walk)) break;
-        if (walker.walk.answer.row_of[child.character] != 0)
-            enter_child(walker, *child.node, set, depth);
-    }
-}
-
-// The children at each of the node's distances, looked up by the characters that
-// lie so far after the places of the set: fewer lookups than the node has
-// children when the set and the distances are few.
-void walk_distances(Walker& walker, const TrieNode& node, const std::uint64_t* set,
-                    std::size_t depth) {
-    const AnswerPositions& answer = walker.walk.answer;
+                   std::size_t depth, std::uint32_t distance, const std::uint64_t* characters) {
+    std::uint64_t* next = walker.sets.data() + (depth + 1) * walker.words;
     for (int w = 0; w < 4; ++w)
-        for (std::uint64_t bits = node.child_distances[w]; bits != 0; bits &= bits - 1) {
-            auto distance = static_cast<std::uint32_t>(64 * w + std::countr_zero(bits));
-            std::uint64_t looked_up[4] = {};
-            for (std::size_t i = 0; i < walker.words; ++i)
-                for (std::uint64_t at = set[i]; at != 0; at &= at - 1) {
-                    std::size_t place = 64 * i + std::countr_zero(at) + distance;
-                    if (place > answer.length) break;
-                    if (place == 0) continue;
-                    unsigned char c = walker.walk.text[place - 1];
-                    if ((looked_up[c / 64] >> (c % 64) & 1) != 0 ||
-                        (node.child_characters >> (c % 64) & 1) == 0)
-                        continue;
-                    looked_up[c / 64] |= std::uint64_t{1} << (c % 64);
-                    const TrieNode* child = find_child(walker.trie, &node, distance, c);
-                    if (child != nullptr && child->first_number < walker.walk.first)
-                        enter_child(walker, *child, set, depth);
-                }
+        for (std::uint64_t bits = characters[w]; bits != 0; bits &= bits - 1) {
+            auto c = static_cast<unsigned char>(64 * w + std::countr_zero(bits));
+            if (c == '*' || c == '@' || (node.child_characters >> (c % 64) & 1) == 0) continue;
+            if (stopped(walker.walk)) return;
+            const TrieNode* child = find_child(walker.trie, &node, distance, c);
+            if (child == nullptr || child->first_number >= walker.walk.first) continue;
+            if (depth == 0) {
+                walker.first_places = places_of(walker.walk.answer, c);
+                walker.known_moduli = walker.full_moduli = 0;
+            }
+            if (shift_in(next, set, places_of(walker.walk.answer, c), walker.words, distance))
+                walk_node(walker, *child, next, depth + 1);
         }
 }
 
@@ -215,6 +192,7 @@ void walk_plain_after(Walker& walker, const TrieNode& node, const std::uint64_t*
                       std::size_t depth) {
     std::uint16_t seen[256];
     std::size_t seen_count = 0;
+    std::uint64_t* next = walker.sets.data() + (depth + 1) * walker.words;
     for (std::size_t i = 0; i < walker.words; ++i)
         for (std::uint64_t bits = set[i]; bits != 0; bits &= bits - 1) {
             // The text index of the segment's first character.
@@ -226,33 +204,23 @@ void walk_plain_after(Walker& walker, const TrieNode& node, const std::uint64_t*
                 if ((node.child_distances[distance / 64] >> (distance % 64) & 1) == 0) continue;
                 unsigned char c = walker.walk.text[j];
                 if ((node.child_characters >> (c % 64) & 1) == 0) continue;
+                if (stopped(walker.walk)) return;
                 auto key = static_cast<std::uint16_t>(distance << 8 | c);
                 if (std::find(seen, seen + seen_count, key) != seen + seen_count) continue;
                 if (seen_count < std::size(seen)) seen[seen_count++] = key;
                 const TrieNode* child = find_child(walker.trie, &node, distance, c);
-                if (child != nullptr && child->first_number < walker.walk.first)
-                    enter_child(walker, *child, set, depth);
+                if (child == nullptr || child->first_number >= walker.walk.first) continue;
+                if (shift_in(next, set, places_of(walker.walk.answer, c), walker.words, distance))
+                    walk_node(walker, *child, next, depth + 1);
             }
         }
 }
 
-// Children up to so many are read in turn whatever the set; past them, the walk
-// of the three that costs least by a rough count of the operations each needs:
-// a lookup costs about as much as reading eight children.
-constexpr std::uint32_t few_children = 8;
-constexpr std::size_t lookup_cost = 8;
-
-void walk_below(Walker& walker, const TrieNode& node, const std::uint64_t* set, std::size_t depth) {
-    if (node.child_count <= few_children) return walk_children(walker, node, set, depth);
-    std::size_t places = population(set, walker.words);
-    std::size_t by_distance = node.distance_count * places * lookup_cost;
-    std::size_t by_plain = depth > 0 ? places * walker.plain.size() * lookup_cost : SIZE_MAX;
-    if (node.child_count <= std::min(by_distance, by_plain))
-        walk_children(walker, node, set, depth);
-    else if (by_distance <= by_plain)
-        walk_distances(walker, node, set, depth);
-    else
-        walk_plain_after(walker, node, set, depth);
+std::size_t distance_count(const TrieNode& node) {
+    std::size_t count = 0;
+    for (int w = 0; w < 4; ++w)
+        count += static_cast<std::size_t>(std::popcount(node.child_distances[w]));
+    return count;
 }
 
 void walk_node(Walker& walker, const TrieNode& node, const std::uint64_t* set, std::size_t depth) {
@@ -262,17 +230,33 @@ void walk_node(Walker& walker, const TrieNode& node, const std::uint64_t* set, s
     for (std::uint32_t item = node.first_item; item != 0 && item - 1 < walk.first;
          item = walker.trie.next_item[item - 1])
         if (walk.try_pattern(walk.context, item - 1)) walk.first = item - 1;
-    if (node.child_count > 0) walk_below(walker, node, set, depth);
+    if (node.child_distances == nullptr) return;
+    std::size_t places = population(set, walker.words);
+    if (depth > 0 && places * walker.plain.size() < distance_count(node))
+        return walk_plain_after(walker, node, set, depth);
+    // The characters of the answer, or, when fewer, those the set's places lead to.
+    bool few = places < walk.answer.row_count - 1;
+    for (int w = 0; w < 4; ++w)
+        for (std::uint64_t bits = node.child_distances[w]; bits != 0; bits &= bits - 1) {
+            auto distance = static_cast<std::uint32_t>(64 * w + std::countr_zero(bits));
+            std::uint64_t after[4] = {};
+            if (few) characters_after(walker, set, distance, after);
+            walk_children(walker, node, set, depth, distance, few ? after : walker.characters);
+        }
 }
 
 } // namespace
 
 bool walk_trie(const SegmentTrie& trie, TrieWalk& walk) {
-    if (trie.root.child_count == 0) return true;
+    if (trie.root.child_distances == nullptr) return true;
     thread_local std::vector<std::uint64_t> sets;
     std::size_t words = walk.answer.words;
     sets.resize((trie_depth + 2) * words);
-    Walker walker{trie, walk, words, sets, walk.plain, nullptr, 0, 0};
+    Walker walker{trie, walk, words, sets, {}, walk.plain, nullptr, 0, 0};
+    for (std::size_t row = 1; row < walk.answer.row_count; ++row) {
+        unsigned char c = walk.answer.character_of_row[row];
+        walker.characters[c / 64] |= std::uint64_t{1} << (c % 64);
+    }
     // Every place of the answer: row 0.
     walk_node(walker, trie.root, walk.answer.rows.data(), 0);
     return !stopped(walk);

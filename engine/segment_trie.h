@@ -41,27 +41,13 @@ struct SegmentLiteral {
 constexpr std::size_t trie_depth = 6;
 constexpr std::uint32_t farthest_trie_distance = 255;
 
-struct TrieNode;
-
-// A child as its parent lists it: enough to pass it over without reading it.
-struct TrieChild {
-    std::uint32_t first_number; // the earliest pattern at or below the child
-    std::uint16_t distance;
-    unsigned char character;
-    TrieNode* node;
-};
-
 struct TrieNode {
     const TrieNode* parent;
     std::uint64_t full_moduli;      // bit m - 2 for each modulus m (2 to 64), see above
     std::uint64_t* child_distances; // four words: a bit for each distance of a child
     std::uint64_t child_characters; // a bit for each character of a child, modulo 64
-    TrieChild* children;            // in the order they came: by rising first_number
-    std::uint32_t child_count;
-    std::uint32_t child_capacity;
-    std::uint32_t distance_count; // of the bits of child_distances
-    std::uint32_t first_number;   // the earliest pattern at or below the node
-    std::uint32_t first_item;     // number + 1 of the first pattern ending here, or 0
+    std::uint32_t first_number;     // the earliest pattern at or below the node
+    std::uint32_t first_item;       // number + 1 of the first pattern ending here, or 0
     std::uint32_t last_item;
     std::uint16_t distance;
     unsigned char character;
