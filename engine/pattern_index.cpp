@@ -176,6 +176,7 @@ struct AnchorChoice {
     std::uint64_t cost;
     int shape;            // of a gram, or -1
     std::size_t distance; // of a far pair, or 0
+    std::uint64_t filled; // patterns in its bucket before this one
 };
 
 void consider_anchor(const PatternIndex& index, AnchorChoice& best, AnchorChoice anchor, int size,
@@ -184,13 +185,13 @@ void consider_anchor(const PatternIndex& index, AnchorChoice& best, AnchorChoice
         index.anchor_filter != nullptr && may_have_bucket(index, anchor.key)
             ? find_bucket(index, anchor.key)
             : nullptr;
-    std::uint64_t filled = bucket != nullptr ? bucket->count : 0;
-    anchor.cost = ((filled + 1) << (2 * (5 - size))) + (new_probes ? 64 : 0);
+    anchor.filled = bucket != nullptr ? bucket->count : 0;
+    anchor.cost = ((anchor.filled + 1) << (2 * (5 - size))) + (new_probes ? 64 : 0);
     if (anchor.cost < best.cost) best = anchor;
 }
 
 void consider_anchor(const PatternIndex& index, AnchorChoice& best, std::uint64_t key, int size) {
-    consider_anchor(index, best, {key, 0, -1, 0}, size, false);
+    consider_anchor(index, best, {key, 0, -1, 0, 0}, size, false);
 }
 
 // Far pairs: the answers walk the pairs of plain characters at every distance in
@@ -222,7 +223,7 @@ void consider_grams(const PatternIndex& index, AnchorChoice& best, const char* f
             consider_anchor(
                 index, best,
                 {anchor_key(gram_anchor + shape, load_word(folded + i) & gram_mask(shape)), 0,
-                 shape, 0},
+                 shape, 0, 0},
                 gram_size(shape), (index.gram_shapes >> shape & 1) == 0);
     }
 }
@@ -239,7 +240,7 @@ void consider_far_pair(const PatternIndex& index, AnchorChoice& best, const char
     if (!used && index.far_distance_count >= most_far_distances) return;
     auto key = far_pair_key(distance, static_cast<unsigned char>(folded[i]),
                             static_cast<unsigned char>(folded[j]));
-    consider_anchor(index, best, {key, 0, -1, distance}, 2, !used);
+    consider_anchor(index, best, {key, 0, -1, distance, 0}, 2, !used);
 }
 
 AnchorChoice choose_anchor(const PatternIndex& index, const char* text, std::size_t length) {
@@ -247,7 +248,7 @@ AnchorChoice choose_anchor(const PatternIndex& index, const char* text, std::siz
     folded.assign(length + 8, 0);
     for (std::size_t i = 0; i < length; ++i)
         folded[i] = static_cast<char>(ascii_lower(static_cast<unsigned char>(text[i])));
-    AnchorChoice best{0, UINT64_MAX, -1, 0};
+    AnchorChoice best{0, UINT64_MAX, -1, 0, 0};
     if (is_plain(folded[0]))
         consider_anchor(index, best, anchor_key(head_anchor, static_cast<unsigned char>(folded[0])),
                         1);
@@ -271,8 +272,7 @@ AnchorChoice choose_anchor(const PatternIndex& index, const char* text, std::siz
 
 // Files the pattern entry, the question's next, under its anchor (or with the
 // patterns that have none: '*' and '@' only, with a '*').
-void file_pattern(PatternIndex& index, const char* text, std::size_t length, std::uint32_t number) {
-    AnchorChoice anchor = choose_anchor(index, text, length);
+void file_pattern(PatternIndex& index, const AnchorChoice& anchor, std::uint32_t number) {
     if (anchor.cost == UINT64_MAX) {
         if (index.unanchored == nullptr) index.unanchored = new_bucket(0);
         add_to_bucket(index, index.unanchored, number);
@@ -362,9 +362,52 @@ bool file_in_trie(PatternIndex& index, const char* text, std::size_t length, std
     return true;
 }
 
+// A bucket under a gram of at least so many characters that holds fewer than so
+// many patterns is where a pattern is filed before the trie: ordinary answers
+// rarely hold a given three to five characters at their places, and a bucket is
+// passed over by one bit of the anchor filter, where the trie is walked from its
+// root by every answer that holds the first character of some segment.
+// Past so many patterns filed so, the trie takes the rest: a question of
+// hundreds of thousands of patterns (the hostile boards) would fill every such
+// bucket, and an answer would walk both.
+constexpr int rare_gram_size = 3;
+constexpr std::uint64_t rare_gram_limit = 4;
+constexpr std::uint32_t most_rare_grams = 8192;
+
+bool is_rare_gram(const AnchorChoice& anchor) {
+    return anchor.shape >= 0 && gram_size(anchor.shape) >= rare_gram_size &&
+           anchor.filled < rare_gram_limit;
+}
+
+// True when some window of five characters without '*' holds rare_gram_size plain
+// ones: the pattern has a gram of that many.
+bool has_rare_gram_size(const char* text, std::size_t length) {
+    std::size_t run_begin = 0;
+    int plain = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (text[i] == '*') {
+            run_begin = i + 1;
+            plain = 0;
+            continue;
+        }
+        plain += is_plain(text[i]) ? 1 : 0;
+        if (i >= run_begin + gram_window && is_plain(text[i - gram_window])) --plain;
+        if (plain >= rare_gram_size) return true;
+    }
+    return false;
+}
+
 void file_anywhere(PatternIndex& index, const char* text, std::size_t length,
                    std::uint32_t number) {
-    if (!file_in_trie(index, text, length, number)) file_pattern(index, text, length, number);
+    if (index.rare_grams < most_rare_grams && has_rare_gram_size(text, length)) {
+        AnchorChoice anchor = choose_anchor(index, text, length);
+        if (is_rare_gram(anchor)) {
+            ++index.rare_grams;
+            return file_pattern(index, anchor, number);
+        }
+    }
+    if (!file_in_trie(index, text, length, number))
+        file_pattern(index, choose_anchor(index, text, length), number);
 }
 
 // The pattern's steps, in the tally's storage.
@@ -441,6 +484,9 @@ bool fitting_pattern_matches(PatternSearch& search, const PatternEntry& pattern)
     return steps_match(answer_positions, pattern.steps, pattern.step_count);
 }
 
+// Nodes that any walk of the trie may visit, and one more for every two patterns.
+constexpr std::uint64_t trie_budget_base = 256;
+
 // Tries the bucket's patterns before the earliest match found so far, once per
 // lookup: they come in rising order, so the first that matches ends the walk.
 void walk_bucket(PatternSearch& search, PatternBucket* bucket) {
@@ -515,7 +561,24 @@ bool try_from_trie(void* context, std::uint32_t number) {
     return pattern_fits(pattern, search.answer) && fitting_pattern_matches(search, pattern);
 }
 
+// The patterns before the earliest match so far, tried in their order.
+void try_in_turn(PatternSearch& search) {
+    std::uint32_t end = std::min(search.first, search.index.pattern_count);
+    for (std::uint32_t number = 0; number < end; ++number) {
+        const PatternEntry& pattern = search.index.patterns[number];
+        if (pattern_fits(pattern, search.answer) && fitting_pattern_matches(search, pattern)) {
+            search.first = number;
+            return;
+        }
+    }
+}
+
+// The trie, walked within a budget of nodes for the answer: where the answer holds
+// the beginnings of most segments (the worst case of the README) the walk would
+// visit several nodes for each pattern, so past about one for every two patterns
+// it stops, and the patterns before the earliest match so far are tried in turn.
 void walk_segments(PatternSearch& search) {
+    if (search.index.trie.root.child_distances == nullptr) return;
     if (!search.positions_known) {
         load_positions(answer_positions, search.answer.text(), search.answer.length);
         search.positions_known = true;
@@ -526,9 +589,12 @@ void walk_segments(PatternSearch& search) {
                   search.first,
                   try_from_trie,
                   &search,
-                  0};
-    walk_trie(search.index.trie, walk);
+                  0,
+                  trie_budget_base + search.index.pattern_count / 2};
+    bool finished = walk_trie(search.index.trie, walk);
+    search.index.visits += walk.visits;
     search.first = walk.first;
+    if (!finished) try_in_turn(search);
 }
 
 } // namespace

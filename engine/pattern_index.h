@@ -4,9 +4,13 @@
 //
 // Up to 32 pattern entries are tried in list order behind cheap checks (length
 // bounds, first and last plain characters, bit sets of characters and of pairs of
-// neighbours). Past 32 each is filed once: a pattern with a segment between two
-// '*' (or a segment of three plain characters or more) goes into the segment trie
-// (engine/segment_trie.h) under its segment of most plain characters; any other
+// neighbours). Past 32 each is filed once: a pattern with a rare gram (three to
+// five plain characters within five places, whose bucket holds fewer than four
+// patterns; the first 8192 such patterns of a question) goes into that gram's
+// bucket, so that the few patterns of an ordinary board cost an answer a filter
+// bit per place and not a walk of the trie; else a pattern with a segment between
+// two '*' (or a segment of three plain characters or more) goes into the segment
+// trie (engine/segment_trie.h) under its segment of most plain characters; any other
 // lies in one bucket, under one anchor: its first or last character, its length
 // (without '*'), a gram (one to five of its plain characters at fixed places in a
 // window of five without '*') or a far pair (two plain characters farther apart,
@@ -24,7 +28,10 @@
 // Why so: a board of many patterns whose characters every answer shares (the
 // hostile boards of bench/README.md) must not try every pattern for every new
 // answer; the trie and the buckets meet an answer only with the patterns whose
-// fixed characters it holds.
+// fixed characters it holds. A walk of the trie visits at most 256 nodes and one
+// for every two patterns; past that the patterns before the earliest match found
+// are tried in turn, so that an answer holding the beginning of every segment
+// costs about as much as trying each pattern once, not several nodes more.
 #pragma once
 
 #include <cstddef>
@@ -85,6 +92,7 @@ struct PatternIndex {
     std::uint64_t* anchor_filter; // a bit for the keys of the buckets, or null
     int anchor_filter_shift;      // the filter has 1 << anchor_filter_shift bits
     std::uint32_t gram_shapes;    // a bit for each shape of gram that some bucket has
+    std::uint32_t rare_grams;     // patterns filed under a rare gram before the trie
     std::uint32_t far_distance_count;
     std::uint64_t far_distances[4]; // a bit for each distance of a far pair's bucket
     std::uint64_t lookups;          // new answers looked up

@@ -92,6 +92,7 @@ struct Walker {
     std::vector<std::uint64_t>& sets;        // (trie_depth + 2) x words
     std::uint64_t characters[4];             // a bit for each character of the answer
     const std::vector<std::uint32_t>& plain; // where the answer has neither '*' nor '@'
+    const std::uint64_t* plain_places;       // the same as a set of places
     const std::uint64_t* first_places;       // of the segments' first character
     std::uint64_t known_moduli;
     std::uint64_t full_moduli;
@@ -161,6 +162,10 @@ void characters_after(const Walker& walker, const std::uint64_t* set, std::size_
 
 void walk_node(Walker& walker, const TrieNode& node, const std::uint64_t* set, std::size_t depth);
 
+bool stopped(const TrieWalk& walk) {
+    return walk.visits > walk.budget;
+}
+
 // The children of the node at one distance, for the characters given.
 void walk_children(Walker& walker, const TrieNode& node, const std::uint64_t* set,
                    std::size_t depth, std::uint32_t distance, const std::uint64_t* characters) {
@@ -169,14 +174,17 @@ void walk_children(Walker& walker, const TrieNode& node, const std::uint64_t* se
         for (std::uint64_t bits = characters[w]; bits != 0; bits &= bits - 1) {
             auto c = static_cast<unsigned char>(64 * w + std::countr_zero(bits));
             if (c == '*' || c == '@' || (node.child_characters >> (c % 64) & 1) == 0) continue;
+            if (stopped(walker.walk)) return;
+            // The places first: they rule many children out without a lookup.
+            const std::uint64_t* places = places_of(walker.walk.answer, c);
+            if (!shift_in(next, set, places, walker.words, distance)) continue;
             const TrieNode* child = find_child(walker.trie, &node, distance, c);
             if (child == nullptr || child->first_number >= walker.walk.first) continue;
             if (depth == 0) {
-                walker.first_places = places_of(walker.walk.answer, c);
+                walker.first_places = places;
                 walker.known_moduli = walker.full_moduli = 0;
             }
-            if (shift_in(next, set, places_of(walker.walk.answer, c), walker.words, distance))
-                walk_node(walker, *child, next, depth + 1);
+            walk_node(walker, *child, next, depth + 1);
         }
 }
 
@@ -199,6 +207,7 @@ void walk_plain_after(Walker& walker, const TrieNode& node, const std::uint64_t*
                 if ((node.child_distances[distance / 64] >> (distance % 64) & 1) == 0) continue;
                 unsigned char c = walker.walk.text[j];
                 if ((node.child_characters >> (c % 64) & 1) == 0) continue;
+                if (stopped(walker.walk)) return;
                 auto key = static_cast<std::uint16_t>(distance << 8 | c);
                 if (std::find(seen, seen + seen_count, key) != seen + seen_count) continue;
                 if (seen_count < std::size(seen)) seen[seen_count++] = key;
@@ -217,10 +226,35 @@ std::size_t distance_count(const TrieNode& node) {
     return count;
 }
 
+// The 64 bits of the set from place offset on.
+std::uint64_t bits_from(const std::uint64_t* set, std::size_t words, std::size_t offset) {
+    std::size_t i = offset / 64;
+    unsigned shift = offset % 64;
+    if (i >= words) return 0;
+    std::uint64_t word = set[i] >> shift;
+    if (shift != 0 && i + 1 < words) word |= set[i + 1] << (64 - shift);
+    return word;
+}
+
+// The distances (0 to 255) from a place of the set to a plain character of the
+// answer: a child at another distance cannot be reached. Worth its cost while the
+// set has few places and the children many distances (one letter far apart, whose
+// places the characters of the answer do not narrow).
+constexpr std::size_t most_places_for_reach = 32;
+
+void plain_distances(const Walker& walker, const std::uint64_t* set, std::uint64_t* reach) {
+    std::fill_n(reach, 4, 0);
+    for (std::size_t i = 0; i < walker.words; ++i)
+        for (std::uint64_t bits = set[i]; bits != 0; bits &= bits - 1) {
+            std::size_t place = 64 * i + std::countr_zero(bits);
+            for (std::size_t k = 0; k < 4; ++k)
+                reach[k] |= bits_from(walker.plain_places, walker.words, place + 64 * k);
+        }
+}
+
 void walk_node(Walker& walker, const TrieNode& node, const std::uint64_t* set, std::size_t depth) {
     TrieWalk& walk = walker.walk;
-    ++walk.visits;
-    if (node.first_number >= walk.first) return;
+    if (++walk.visits > walk.budget || node.first_number >= walk.first) return;
     if (node.full_moduli != 0 && !residues_allow(walker, node.full_moduli)) return;
     for (std::uint32_t item = node.first_item; item != 0 && item - 1 < walk.first;
          item = walker.trie.next_item[item - 1])
@@ -231,8 +265,11 @@ void walk_node(Walker& walker, const TrieNode& node, const std::uint64_t* set, s
         return walk_plain_after(walker, node, set, depth);
     // The characters of the answer, or, when fewer, those the set's places lead to.
     bool few = places < walk.answer.row_count - 1;
+    std::uint64_t reach[4] = {~std::uint64_t{0}, ~std::uint64_t{0}, ~std::uint64_t{0},
+                              ~std::uint64_t{0}};
+    if (depth > 0 && !few && places <= most_places_for_reach) plain_distances(walker, set, reach);
     for (int w = 0; w < 4; ++w)
-        for (std::uint64_t bits = node.child_distances[w]; bits != 0; bits &= bits - 1) {
+        for (std::uint64_t bits = node.child_distances[w] & reach[w]; bits != 0; bits &= bits - 1) {
             auto distance = static_cast<std::uint32_t>(64 * w + std::countr_zero(bits));
             std::uint64_t after[4] = {};
             if (few) characters_after(walker, set, distance, after);
@@ -242,16 +279,21 @@ void walk_node(Walker& walker, const TrieNode& node, const std::uint64_t* set, s
 
 } // namespace
 
-void walk_trie(const SegmentTrie& trie, TrieWalk& walk) {
-    if (trie.root.child_distances == nullptr) return;
+bool walk_trie(const SegmentTrie& trie, TrieWalk& walk) {
+    if (trie.root.child_distances == nullptr) return true;
     thread_local std::vector<std::uint64_t> sets;
     std::size_t words = walk.answer.words;
     sets.resize((trie_depth + 2) * words);
-    Walker walker{trie, walk, words, sets, {}, walk.plain, nullptr, 0, 0};
+    thread_local std::vector<std::uint64_t> plain_places;
+    plain_places.assign(words, 0);
+    for (std::uint32_t j : walk.plain)
+        plain_places[(j + 1) / 64] |= std::uint64_t{1} << ((j + 1) % 64);
+    Walker walker{trie, walk, words, sets, {}, walk.plain, plain_places.data(), nullptr, 0, 0};
     for (std::size_t row = 1; row < walk.answer.row_count; ++row) {
         unsigned char c = walk.answer.character_of_row[row];
         walker.characters[c / 64] |= std::uint64_t{1} << (c % 64);
     }
     // Every place of the answer: row 0.
     walk_node(walker, trie.root, walk.answer.rows.data(), 0);
+    return !stopped(walk);
 }

@@ -82,6 +82,9 @@ struct TrieWalk {
     bool (*try_pattern)(void* context, std::uint32_t number);
     void* context;
     std::uint64_t visits; // nodes walked
+    std::uint64_t budget; // nodes the walk may visit: past them it stops unfinished
 };
 
-void walk_trie(const SegmentTrie& trie, TrieWalk& walk);
+// Walks the trie; false when the walk stopped at its budget, and patterns before
+// walk.first that it did not reach may match.
+bool walk_trie(const SegmentTrie& trie, TrieWalk& walk);

@@ -1,5 +1,6 @@
 #include "engine/wildcard.h"
 
+#include <algorithm>
 #include <cstring>
 
 // Left to right with one restart point, the most recent star: on a mismatch the
@@ -61,7 +62,10 @@ std::size_t compile_pattern(const char* pattern, std::size_t length, PatternStep
 
 void load_positions(AnswerPositions& answer, const char* text, std::size_t length) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    std::memset(answer.row_of, 0, sizeof answer.row_of);
+    // Only the rows of the answer before are taken back: row_of starts all zero
+    // (the record is zeroed or from a previous load).
+    for (std::size_t row = 1; row < answer.row_count; ++row)
+        answer.row_of[answer.character_of_row[row]] = 0;
     std::size_t rows = 1;
     for (std::size_t i = 0; i < length; ++i) {
         unsigned char c = ascii_lower(bytes[i]);
@@ -76,8 +80,9 @@ void load_positions(AnswerPositions& answer, const char* text, std::size_t lengt
     answer.words = words;
     answer.rows.assign(rows * words, 0);
     answer.state.resize(words);
-    for (std::size_t place = 0; place <= length; ++place)
-        answer.rows[place / 64] |= std::uint64_t{1} << (place % 64);
+    // Row 0: every place from 0 to length.
+    std::fill_n(answer.rows.begin(), length / 64, ~std::uint64_t{0});
+    answer.rows[length / 64] = ~std::uint64_t{0} >> (63 - length % 64);
     for (std::size_t i = 0; i < length; ++i) {
         std::size_t place = i + 1;
         answer.rows[answer.row_of[ascii_lower(bytes[i])] * words + place / 64] |= std::uint64_t{1}
@@ -140,7 +145,7 @@ bool compiled_match(const char* answer, const char* pattern) {
     std::size_t length = std::strlen(pattern);
     std::vector<PatternStep> steps(length + 1);
     std::size_t count = compile_pattern(pattern, length, steps.data());
-    AnswerPositions positions;
+    AnswerPositions positions{};
     load_positions(positions, answer, std::strlen(answer));
     return steps_match(positions, steps.data(), count);
 }

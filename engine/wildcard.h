@@ -58,6 +58,8 @@ struct AnswerPositions {
     std::vector<std::uint64_t> state;
 };
 
+// The answer loaded into a record that starts zeroed (AnswerPositions{}) or holds
+// an answer loaded before.
 void load_positions(AnswerPositions& answer, const char* text, std::size_t length);
 
 // True when the compiled pattern matches the whole answer.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -80,7 +81,10 @@ std::string random_text(std::mt19937& random, const TextShape& shape) {
 // list puts it. The shapes: short ones over two letters (anchors at the ends),
 // one letter far apart against answers of that letter (the trie's residues),
 // long segments past 255 characters and answers past 256 (the sets' words and
-// the trie's farthest distance), letter case and high bytes.
+// the trie's farthest distance), letter case and high bytes, runs of plain
+// letters (grams of three to five, whose buckets fill so that later ones go to
+// the trie), and 31, 32 and 33 patterns (the last tried in turn, the first
+// filed).
 TEST(PatternIndex, EveryAnswerGetsTheFirstMatchOfTheList) {
     struct Case {
         TextShape pattern;
@@ -92,6 +96,11 @@ TEST(PatternIndex, EveryAnswerGetsTheFirstMatchOfTheList) {
         {{"a", 0, 2, 12, 60}, {"aab", 0, 0, 1, 70}, 150, 800},
         {{"abc", 40, 3, 30, 400}, {"abcc", 0, 0, 1, 420}, 60, 300},
         {{"aAbB\xe4\xc4", 6, 5, 3, 12}, {"aAbB\xe4\xc4*@", 0, 0, 1, 14}, 120, 1500},
+        {{"ab", 0, 12, 1, 14}, {"ab", 0, 0, 1, 16}, 200, 1500},
+        {{"abcdefgh ", 0, 20, 2, 16}, {"abcdefgh *@", 0, 0, 1, 20}, 400, 1500},
+        {{"abc", 5, 4, 2, 10}, {"abc*@", 0, 0, 1, 12}, 31, 400},
+        {{"abc", 5, 4, 2, 10}, {"abc*@", 0, 0, 1, 12}, 32, 400},
+        {{"abc", 5, 4, 2, 10}, {"abc*@", 0, 0, 1, 12}, 33, 400},
     };
     for (bool from_first : {true, false}) {
         file_patterns_from_first = from_first;
@@ -145,6 +154,69 @@ TEST(PatternIndex, FarLettersMeetFewPatterns) {
         ASSERT_EQ(counted, expected != nullptr ? expected : question_entries(*tally, 0).back())
             << answer;
     }
+}
+
+// Phrases with a '*' or '@' as a growing board's answers hold them ("*cold
+// pizza*", "beer and fish @home"): past 32 they are filed under grams of their
+// runs of letters, so the ordinary answers of the question never walk the trie,
+// and each lands where the walk of the list puts it.
+TEST(PatternIndex, PhrasePatternsLeaveTheTrieEmpty) {
+    const char* const words[] = {"cold", "pizza", "beer", "fish", "modem", "doom", "tea",
+                                 "old",  "cake",  "zork", "golf", "piano", "car",  "dog"};
+    std::mt19937 random(7);
+    auto phrase = [&] {
+        return std::string(words[random() % 14]) + " and " + words[random() % 14];
+    };
+    QuestionnaireTally* tally = find_or_add_questionnaire("PHRASES ");
+    for (int i = 0; i < 150; ++i) {
+        std::string pattern = i % 3 == 0 ? "*" + phrase() + "*" : phrase() + " @home";
+        add_pattern_entry(tally, 0, pattern.c_str());
+    }
+    for (int i = 0; i < 1000; ++i) {
+        std::string answer = i % 2 == 0 ? phrase() : "my " + phrase() + " athome";
+        AnswerTally* expected = walk_for_answer(tally, 0, answer);
+        AnswerTally* counted = find_or_add_answer(tally, 0, answer.c_str());
+        ASSERT_EQ(counted, expected != nullptr ? expected : question_entries(*tally, 0).back())
+            << answer;
+    }
+    const PatternIndex& index = *tally->answer_index[0].patterns;
+    EXPECT_GT(index.pattern_count, 32u);
+    EXPECT_EQ(index.trie.root.child_distances, nullptr);
+    EXPECT_EQ(index.visits, 0u);
+}
+
+// The worst case of the README, small: patterns of one letter on every residue
+// of 67, answers of that letter with another on every 67th place. Every answer
+// holds the beginning of every segment, so its walk stops at its budget of nodes
+// (256 and one for every two patterns) and the patterns are tried in turn; each
+// answer still lands where the walk of the list puts it.
+TEST(PatternIndex, AWalkThatMeetsEverySegmentStopsAtItsBudget) {
+    std::mt19937 random(67);
+    QuestionnaireTally* tally = find_or_add_questionnaire("PERIOD  ");
+    constexpr unsigned count = 600;
+    for (unsigned i = 0; i < count; ++i) {
+        std::string segment(200, '@');
+        std::size_t last = 0;
+        for (std::size_t r = 0; r < 67; ++r) {
+            std::size_t place = r + 67 * (random() % (r + 134 < 198 ? 3 : 2));
+            segment[place] = 'a';
+            last = std::max(last, place);
+        }
+        std::string pattern = "*" + segment.substr(0, last + 1) + "*";
+        tally_answer(tally, 0, pattern.data(), pattern.size(), true, false);
+    }
+    const PatternIndex& index = *tally->answer_index[0].patterns;
+    std::uint64_t lookups = index.lookups;
+    std::uint64_t visits = index.visits;
+    for (unsigned i = 0; i < 200; ++i) {
+        std::string answer = periodic_letters(i, 67);
+        AnswerTally* expected = walk_for_answer(tally, 0, answer);
+        AnswerTally* counted = find_or_add_answer(tally, 0, answer.c_str());
+        ASSERT_EQ(counted, expected != nullptr ? expected : question_entries(*tally, 0).back())
+            << answer;
+    }
+    EXPECT_EQ(index.lookups - lookups, 200u);
+    EXPECT_LE(index.visits - visits, 200u * (256 + index.pattern_count / 2 + 1));
 }
 
 TEST(SegmentTrie, ResidueCoverHoldsTheModuliOfEveryResidue) {
