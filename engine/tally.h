@@ -30,17 +30,35 @@ struct AnswerTally {
 
 static_assert(sizeof(AnswerTally) == 32);
 
-// The index of each question, made when its first entry comes, in an array that
-// grows with the questions answered: a questionnaire named in a damaged file and
-// answered once costs its record, one pointer and one index. A question without
-// entries reads as an empty index.
+// The index of each question, made when its first entry comes, in an array in
+// question order that grows with the questions answered (1, 2, 4, 8, 16, 20
+// pointers): a questionnaire named in a damaged file and answered once costs its
+// record, one pointer and one index. A question without entries reads as an
+// empty index. A question's place in the array is the number of answered
+// questions before it, so the record keeps one word of bits, not a byte per
+// question.
 struct QuestionIndexes {
-    AnswerIndex** made;                  // in the order the questions got their first entry
-    std::uint8_t place[tally_questions]; // 1 + the question's place in made, or 0
-    std::uint8_t count;
-    std::uint8_t capacity;
+    AnswerIndex** made;     // the answered questions' indexes, in question order
+    std::uint32_t answered; // bit q: question q has an index
+    // The number of answered questions among those below question (0..20).
+    int place(int question) const {
+        std::uint32_t below = answered & ((std::uint32_t{1} << question) - 1);
+        // Bits counted in parallel: without a population-count instruction
+        // std::popcount is a library call, and the counting loop asks for every
+        // answer.
+        below -= (below >> 1) & 0x55555555u;
+        below = (below & 0x33333333u) + ((below >> 2) & 0x33333333u);
+        below = (below + (below >> 4)) & 0x0F0F0F0Fu;
+        return static_cast<int>((below * 0x01010101u) >> 24);
+    }
+    int count() const { return place(tally_questions); }
+    // The question's index, or null before its first entry.
+    AnswerIndex* find(int question) const {
+        return (answered >> question & 1) != 0 ? made[place(question)] : nullptr;
+    }
     const AnswerIndex& operator[](int question) const {
-        return place[question] != 0 ? *made[place[question] - 1] : no_answer_index;
+        const AnswerIndex* index = find(question);
+        return index != nullptr ? *index : no_answer_index;
     }
     static const AnswerIndex no_answer_index;
 };
@@ -66,10 +84,25 @@ struct QuestionnaireTally {
     QuestionIndexes answer_index;
 };
 
+static_assert(sizeof(QuestionnaireTally) == 56);
+
+// The questionnaires by name: a slot holds the name as one word (its characters,
+// then zero) beside the record, so that a lookup compares names in the slot and
+// reads no record.
+struct NameTable {
+    struct Slot {
+        std::uint64_t name;
+        QuestionnaireTally* record; // null: the slot is empty
+    };
+    Slot* slots;
+    std::size_t capacity; // a power of two, or 0
+    std::size_t size;
+};
+
 struct TallyList {
     QuestionnaireTally* head;
     QuestionnaireTally* tail;
-    PointerTable index; // by name
+    NameTable index;
 };
 
 extern TallyList tally_list;

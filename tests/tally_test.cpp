@@ -29,6 +29,31 @@ TEST(Tally, QuestionnairesAreFoundByExactNameInCreationOrder) {
     EXPECT_EQ(tally_list.tail, shorter);
 }
 
+// A question's index goes in among the indexes of the questions answered before
+// it, by question number, whatever order the questions are answered in.
+TEST(Tally, QuestionsAnsweredInAnyOrderKeepTheirOwnEntries) {
+    QuestionnaireTally* tally = find_or_add_questionnaire("ORDER");
+    const int order[] = {19, 3, 7, 0, 12, 1, 18, 5, 9, 2, 15, 4, 11, 6, 17, 8, 13, 10, 16};
+    int answered = 0;
+    for (int question : order) {
+        find_or_add_answer(tally, question, ("first " + std::to_string(question)).c_str());
+        ++answered;
+        EXPECT_EQ(tally->answer_index.count(), answered);
+        for (int i = 0; i < 19; ++i) {
+            std::vector<std::string> expected;
+            if (i < answered) expected = {"first " + std::to_string(order[i])};
+            ASSERT_EQ(texts_of(tally, order[i]), expected) << order[i] << " after " << question;
+        }
+    }
+    EXPECT_TRUE(texts_of(tally, 14).empty()); // never answered
+    for (int question : order)
+        find_or_add_answer(tally, question, ("second " + std::to_string(question)).c_str());
+    for (int question : order)
+        EXPECT_EQ(texts_of(tally, question),
+                  (std::vector<std::string>{"first " + std::to_string(question),
+                                            "second " + std::to_string(question)}));
+}
+
 TEST(Tally, CountedUsersArePerQuestionnaireAndCaseSensitive) {
     QuestionnaireTally* food = find_or_add_questionnaire("FOOD    ");
     QuestionnaireTally* pets = find_or_add_questionnaire("PETS    ");
