@@ -286,7 +286,7 @@ void questionnaire_pages(const QuestionnaireTally& tally) {
     const QuestionIndexes& indexes = tally.answer_index;
     int place = 0;
     for (std::uint32_t left = indexes.answered; left != 0; left &= left - 1)
-        question_block(tally.name, std::countr_zero(left), *indexes.made[place++]);
+        question_block(tally.name, std::countr_zero(left), *indexes.at(place++));
 }
 
 } // namespace
