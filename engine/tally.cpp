@@ -34,42 +34,29 @@ AnswerIndex* index_of(QuestionnaireTally* tally, int question) {
     return tally->answer_index.find(question);
 }
 
-// Space for the index of one more answered question, at place: the first is
-// kept in the record itself, the second makes an array of two, which doubles (up
-// to the number of questions) when full, the indexes after place moving up one.
+// The question's index, made on the first call: the first is kept in the record
+// itself, the second makes the array of one pointer per question.
 // It is an array of pointers, as sizeof(AnswerIndex*) intends.
 // NOLINTBEGIN(bugprone-sizeof-expression)
-AnswerIndex*& index_space(QuestionIndexes& indexes, int place) {
-    int count = indexes.count();
-    if (count == 0) return indexes.only;
-    int capacity =
-        count == 1 ? 1
-                   : std::min(static_cast<int>(std::bit_ceil(unsigned(count))), tally_questions);
-    if (count == capacity) {
-        auto grown = static_cast<AnswerIndex**>(
-            zeroed_storage(std::min(count * 2, tally_questions) * sizeof(AnswerIndex*)));
-        if (count == 1) {
-            grown[0] = indexes.only;
-        } else {
-            std::copy_n(indexes.made, count, grown);
-            release_storage(indexes.made, capacity * sizeof(AnswerIndex*));
-        }
-        indexes.made = grown;
-    }
-    std::copy_backward(indexes.made + place, indexes.made + count, indexes.made + count + 1);
-    return indexes.made[place];
-}
-// NOLINTEND(bugprone-sizeof-expression)
-
-// The question's index, made on the first call.
 AnswerIndex& index_to_change(QuestionnaireTally* tally, int question) {
     QuestionIndexes& indexes = tally->answer_index;
     if (AnswerIndex* index = indexes.find(question)) return *index;
     auto index = static_cast<AnswerIndex*>(zeroed_storage(sizeof(AnswerIndex)));
-    index_space(indexes, indexes.place(question)) = index;
+    if (indexes.answered == 0) {
+        indexes.only = index;
+    } else {
+        if (indexes.single()) {
+            AnswerIndex* first = indexes.only;
+            indexes.made =
+                static_cast<AnswerIndex**>(zeroed_storage(tally_questions * sizeof(AnswerIndex*)));
+            indexes.made[std::countr_zero(indexes.answered)] = first;
+        }
+        indexes.made[question] = index;
+    }
     indexes.answered |= std::uint32_t{1} << question;
     return *index;
 }
+// NOLINTEND(bugprone-sizeof-expression)
 
 // A name field as one word: its characters up to the NUL, the rest zero.
 std::uint64_t name_key(const char* name) {

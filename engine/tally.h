@@ -32,36 +32,21 @@ static_assert(sizeof(AnswerTally) == 32);
 
 // The index of each question, made when its first entry comes. While a single
 // question has one, the record points at it; from the second on, at an array of
-// them in question order that grows with the questions answered (2, 4, 8, 16, 20
-// pointers): a questionnaire named in a damaged file and answered once costs its
-// record and one index, and a lookup follows one pointer less. A question
-// without entries reads as an empty index. A question's place in the array is
-// the number of answered questions before it, so the record keeps one word of
-// bits, not a byte per question.
+// one pointer per question: a questionnaire named in a damaged file and
+// answered once costs its record and one index, and a lookup follows one
+// pointer from the record whatever the questions answered. A question without
+// entries reads as an empty index.
 struct QuestionIndexes {
     union {
         AnswerIndex* only;  // while answered has at most one bit
-        AnswerIndex** made; // from the second question answered on
+        AnswerIndex** made; // then: by question, null where none
     };
     std::uint32_t answered; // bit q: question q has an index
     bool single() const { return (answered & (answered - 1)) == 0; }
-    // The number of answered questions among those below question (0..20).
-    int place(int question) const {
-        std::uint32_t below = answered & ((std::uint32_t{1} << question) - 1);
-        // Bits counted in parallel: without a population-count instruction
-        // std::popcount is a library call, and the counting loop asks for every
-        // answer.
-        below -= (below >> 1) & 0x55555555u;
-        below = (below & 0x33333333u) + ((below >> 2) & 0x33333333u);
-        below = (below + (below >> 4)) & 0x0F0F0F0Fu;
-        return static_cast<int>((below * 0x01010101u) >> 24);
-    }
-    int count() const { return place(tally_questions); }
-    // The index of the answered question at this place (0 to count() - 1).
-    AnswerIndex* at(int place) const { return single() ? only : made[place]; }
     // The question's index, or null before its first entry.
     AnswerIndex* find(int question) const {
-        return (answered >> question & 1) != 0 ? at(place(question)) : nullptr;
+        if (single()) return answered == std::uint32_t{1} << question ? only : nullptr;
+        return made[question];
     }
     const AnswerIndex& operator[](int question) const {
         const AnswerIndex* index = find(question);

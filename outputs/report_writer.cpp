@@ -284,9 +284,10 @@ void question_block(const char* name, int question, const AnswerIndex& index) {
 void questionnaire_pages(const QuestionnaireTally& tally) {
     page_heading(0);
     const QuestionIndexes& indexes = tally.answer_index;
-    int place = 0;
-    for (std::uint32_t left = indexes.answered; left != 0; left &= left - 1)
-        question_block(tally.name, std::countr_zero(left), *indexes.at(place++));
+    for (std::uint32_t left = indexes.answered; left != 0; left &= left - 1) {
+        int question = std::countr_zero(left);
+        question_block(tally.name, question, *indexes.find(question));
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,8 @@ TEST(Tally, QuestionnairesAreFoundByExactNameInCreationOrder) {
     EXPECT_EQ(tally_list.tail, shorter);
 }
 
-// A question's index goes in among the indexes of the questions answered before
-// it, by question number, whatever order the questions are answered in.
+// Each question keeps its own index whatever order the questions are answered
+// in, through the change from one index to the array of them.
 TEST(Tally, QuestionsAnsweredInAnyOrderKeepTheirOwnEntries) {
     QuestionnaireTally* tally = find_or_add_questionnaire("ORDER");
     const int order[] = {19, 3, 7, 0, 12, 1, 18, 5, 9, 2, 15, 4, 11, 6, 17, 8, 13, 10, 16};
@@ -38,7 +39,7 @@ TEST(Tally, QuestionsAnsweredInAnyOrderKeepTheirOwnEntries) {
     for (int question : order) {
         find_or_add_answer(tally, question, ("first " + std::to_string(question)).c_str());
         ++answered;
-        EXPECT_EQ(tally->answer_index.count(), answered);
+        EXPECT_EQ(std::popcount(tally->answer_index.answered), answered);
         for (int i = 0; i < 19; ++i) {
             std::vector<std::string> expected;
             if (i < answered) expected = {"first " + std::to_string(order[i])};
