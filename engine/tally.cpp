@@ -7,7 +7,7 @@
 // patterns first, then answers as met), while the tables and the index make each
 // lookup cost about one probe whatever the list's length. A question's list is
 // the entry array of its index, and the index is made on the question's first
-// entry: a questionnaire record is 72 bytes, its entries 32 each (bench/README.md
+// entry: a questionnaire record is 56 bytes, its entries 32 each (bench/README.md
 // has what a damaged file of one questionnaire per line costs).
 //
 // Invariants: records are only appended; which thread may touch which fields
@@ -16,6 +16,7 @@
 #include "engine/tally.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "engine/pattern_index.h"
@@ -30,38 +31,61 @@ namespace {
 
 // The question's index, or null before its first entry.
 AnswerIndex* index_of(QuestionnaireTally* tally, int question) {
-    const QuestionIndexes& indexes = tally->answer_index;
-    return indexes.place[question] != 0 ? indexes.made[indexes.place[question] - 1] : nullptr;
+    return tally->answer_index.find(question);
 }
 
-// Space for one more index: the array doubles up to the number of questions.
+// The question's index, made on the first call: the first is kept in the record
+// itself, the second makes the array of one pointer per question.
 // It is an array of pointers, as sizeof(AnswerIndex*) intends.
 // NOLINTBEGIN(bugprone-sizeof-expression)
-void make_index_space(QuestionIndexes& indexes) {
-    if (indexes.count < indexes.capacity) return;
-    int bigger = indexes.capacity == 0 ? 1 : std::min(indexes.capacity * 2, tally_questions);
-    auto grown = static_cast<AnswerIndex**>(zeroed_storage(bigger * sizeof(AnswerIndex*)));
-    std::copy_n(indexes.made, indexes.count, grown);
-    release_storage(indexes.made, indexes.capacity * sizeof(AnswerIndex*));
-    indexes.made = grown;
-    indexes.capacity = static_cast<std::uint8_t>(bigger);
-}
-// NOLINTEND(bugprone-sizeof-expression)
-
-// The question's index, made on the first call.
 AnswerIndex& index_to_change(QuestionnaireTally* tally, int question) {
-    if (AnswerIndex* index = index_of(tally, question)) return *index;
     QuestionIndexes& indexes = tally->answer_index;
-    make_index_space(indexes);
+    if (AnswerIndex* index = indexes.find(question)) return *index;
     auto index = static_cast<AnswerIndex*>(zeroed_storage(sizeof(AnswerIndex)));
-    indexes.made[indexes.count++] = index;
-    indexes.place[question] = indexes.count;
+    if (indexes.answered == 0) {
+        indexes.only = index;
+    } else {
+        if (indexes.single()) {
+            AnswerIndex* first = indexes.only;
+            indexes.made =
+                static_cast<AnswerIndex**>(zeroed_storage(tally_questions * sizeof(AnswerIndex*)));
+            indexes.made[std::countr_zero(indexes.answered)] = first;
+        }
+        indexes.made[question] = index;
+    }
+    indexes.answered |= std::uint32_t{1} << question;
     return *index;
 }
+// NOLINTEND(bugprone-sizeof-expression)
 
 // A name field as one word: its characters up to the NUL, the rest zero.
 std::uint64_t name_key(const char* name) {
     return load_partial_word(name, strnlen(name, 8));
+}
+
+// The slot of the name, or the empty slot where it would go; the table has
+// slots.
+NameTable::Slot& name_slot(const NameTable& table, std::uint64_t key) {
+    std::size_t mask = table.capacity - 1;
+    for (std::size_t i = word_hash(key) & mask;; i = (i + 1) & mask) {
+        NameTable::Slot& slot = table.slots[i];
+        if (slot.record == nullptr || slot.name == key) return slot;
+    }
+}
+
+// Doubles the table, kept at most three quarters full so that a probe stays
+// short; the old slots go back to the storage.
+void grow_name_table(NameTable& table) {
+    NameTable bigger{};
+    bigger.capacity = table.capacity == 0 ? 2 : table.capacity * 2;
+    bigger.slots =
+        static_cast<NameTable::Slot*>(zeroed_storage(bigger.capacity * sizeof(NameTable::Slot)));
+    for (std::size_t i = 0; i < table.capacity; ++i)
+        if (table.slots[i].record != nullptr)
+            name_slot(bigger, table.slots[i].name) = table.slots[i];
+    bigger.size = table.size;
+    release_storage(table.slots, table.capacity * sizeof(NameTable::Slot));
+    table = bigger;
 }
 
 // A new entry at the end of the question's list, and in its index. Its text
@@ -114,15 +138,14 @@ void reset_tally_model() {
 }
 
 QuestionnaireTally* find_questionnaire(const char* name) {
-    std::uint64_t key = name_key(name);
-    return static_cast<QuestionnaireTally*>(
-        table_find(tally_list.index, word_hash(key), [&](void* record) {
-            return name_key(static_cast<QuestionnaireTally*>(record)->name) == key;
-        }));
+    if (tally_list.index.capacity == 0) return nullptr;
+    return name_slot(tally_list.index, name_key(name)).record;
 }
 
 QuestionnaireTally* find_or_add_questionnaire(const char* name) {
     if (QuestionnaireTally* found = find_questionnaire(name)) return found;
+    NameTable& table = tally_list.index;
+    if ((table.size + 1) * 4 > table.capacity * 3) grow_name_table(table);
     auto tally = static_cast<QuestionnaireTally*>(zeroed_storage(sizeof(QuestionnaireTally)));
     std::memcpy(tally->name, name, strnlen(name, 8));
     if (tally_list.tail == nullptr)
@@ -130,7 +153,9 @@ QuestionnaireTally* find_or_add_questionnaire(const char* name) {
     else
         tally_list.tail->next = tally;
     tally_list.tail = tally;
-    table_insert(tally_list.index, word_hash(name_key(tally->name)), tally);
+    std::uint64_t key = name_key(tally->name);
+    name_slot(table, key) = {key, tally};
+    ++table.size;
     return tally;
 }
 

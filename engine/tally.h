@@ -30,17 +30,27 @@ struct AnswerTally {
 
 static_assert(sizeof(AnswerTally) == 32);
 
-// The index of each question, made when its first entry comes, in an array that
-// grows with the questions answered: a questionnaire named in a damaged file and
-// answered once costs its record, one pointer and one index. A question without
+// The index of each question, made when its first entry comes. While a single
+// question has one, the record points at it; from the second on, at an array of
+// one pointer per question: a questionnaire named in a damaged file and
+// answered once costs its record and one index, and a lookup follows one
+// pointer from the record whatever the questions answered. A question without
 // entries reads as an empty index.
 struct QuestionIndexes {
-    AnswerIndex** made;                  // in the order the questions got their first entry
-    std::uint8_t place[tally_questions]; // 1 + the question's place in made, or 0
-    std::uint8_t count;
-    std::uint8_t capacity;
+    union {
+        AnswerIndex* only;  // while answered has at most one bit
+        AnswerIndex** made; // then: by question, null where none
+    };
+    std::uint32_t answered; // bit q: question q has an index
+    bool single() const { return (answered & (answered - 1)) == 0; }
+    // The question's index, or null before its first entry.
+    AnswerIndex* find(int question) const {
+        if (single()) return answered == std::uint32_t{1} << question ? only : nullptr;
+        return made[question];
+    }
     const AnswerIndex& operator[](int question) const {
-        return place[question] != 0 ? *made[place[question] - 1] : no_answer_index;
+        const AnswerIndex* index = find(question);
+        return index != nullptr ? *index : no_answer_index;
     }
     static const AnswerIndex no_answer_index;
 };
@@ -66,10 +76,25 @@ struct QuestionnaireTally {
     QuestionIndexes answer_index;
 };
 
+static_assert(sizeof(QuestionnaireTally) == 56);
+
+// The questionnaires by name: a slot holds the name as one word (its characters,
+// then zero) beside the record, so that a lookup compares names in the slot and
+// reads no record.
+struct NameTable {
+    struct Slot {
+        std::uint64_t name;
+        QuestionnaireTally* record; // null: the slot is empty
+    };
+    Slot* slots;
+    std::size_t capacity; // a power of two, or 0
+    std::size_t size;
+};
+
 struct TallyList {
     QuestionnaireTally* head;
     QuestionnaireTally* tail;
-    PointerTable index; // by name
+    NameTable index;
 };
 
 extern TallyList tally_list;

@@ -16,6 +16,11 @@
 // questionnaires) and the counting thread (answers and their index) take memory
 // without a lock.
 //
+// Memory comes zeroed. Fresh memory from the system is zero already: records
+// taken from a fresh block, and tables of 2 MiB and more, are not cleared again
+// (a board of a million questionnaires spent a fifth of its instructions
+// clearing them); only memory given back and reused is.
+//
 // Invariants: memory comes zeroed, 8-byte aligned (64 for tables and arrays of a
 // power-of-two size from 64 bytes on) and rounded up to 8 bytes, so
 // that texts can be read a word at a time up to the word that holds their NUL;
@@ -47,12 +52,11 @@ void* huge_pages_or_error(std::size_t size) {
 }
 
 // Memory too large for the storage blocks: in huge pages when it fills one at
-// least (smaller ones would waste address space), else from malloc.
+// least (smaller ones would waste address space), else from malloc (below).
 constexpr std::size_t huge_page_size = 2 << 20;
 
 // On a cache line, as the tables in the storage blocks.
 void* large_memory(std::size_t size) {
-    if (size >= huge_page_size) return huge_pages_or_error(size);
     void* memory = std::aligned_alloc(64, (size + 63) & ~std::size_t{63});
     if (memory == nullptr) report_out_of_memory();
     return memory;
@@ -68,6 +72,9 @@ constexpr std::size_t first_block_size = storage_block_size / 8;
 thread_local char* storage_next;
 thread_local std::size_t storage_left;
 thread_local bool first_block_made;
+// Whether the rest of the block is all zero, as fresh memory from the system is:
+// memory taken from it then needs no clearing.
+thread_local bool block_zeroed;
 
 bool from_storage_blocks(std::size_t size) {
     return size <= first_block_size;
@@ -99,6 +106,7 @@ bool reuse_as_block(std::size_t size) {
         std::memcpy(&list, memory, sizeof(void*));
         storage_next = static_cast<char*>(memory);
         storage_left = bytes;
+        block_zeroed = false;
         return true;
     }
     return false;
@@ -108,9 +116,11 @@ bool reuse_as_block(std::size_t size) {
 // when some is large enough, else a fresh one.
 void start_storage_block(std::size_t size) {
     if (reuse_as_block(size)) return;
+    block_zeroed = true;
     if (!first_block_made) {
         first_block_made = true;
-        storage_next = static_cast<char*>(allocate_or_error(first_block_size));
+        storage_next = static_cast<char*>(std::calloc(1, first_block_size));
+        if (storage_next == nullptr) report_out_of_memory();
         storage_left = first_block_size;
         return;
     }
@@ -159,13 +169,16 @@ void* zeroed_storage(std::size_t size) {
     given += size;
     void* memory;
     int reuse = reuse_index(size);
-    if (!from_storage_blocks(size)) {
+    if (size >= huge_page_size) {
+        return huge_pages_or_error(size); // fresh pages are zero
+    } else if (!from_storage_blocks(size)) {
         memory = large_memory(size);
     } else if (reuse >= 0 && free_lists[reuse] != nullptr) {
         memory = free_lists[reuse];
         std::memcpy(&free_lists[reuse], memory, sizeof(void*));
     } else {
         memory = take_from_block(size);
+        if (block_zeroed) return memory;
     }
     return std::memset(memory, 0, size);
 }
@@ -198,4 +211,5 @@ void reset_tally_storage() {
     storage_next = nullptr;
     storage_left = 0;
     first_block_made = false;
+    block_zeroed = false;
 }

@@ -17,6 +17,7 @@
 #include "outputs/report_writer.h"
 #include "engine/tally_storage.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -187,6 +188,8 @@ void put(const char* text) {
     put(text, std::strlen(text));
 }
 
+// A page's heading: its title line (format_heading_line), three empty lines and
+// the column headings.
 void page_heading(std::int64_t reserve) {
     ++page_number;
     if (page_number == 1) {
@@ -195,12 +198,15 @@ void page_heading(std::int64_t reserve) {
     } else {
         put("\f");
     }
-    char title[longest_put];
-    std::snprintf(title, sizeof title, "\nTALLYMORE'S BAZAARS REPORT      %28s   %s %10s\n\n\n\n",
-                  report_date, report_time, spr("Page %lld", static_cast<long long>(page_number)));
-    put(title);
-    put("                                 Male     Female     Paid      Free     Overall\n"
-        "                               -------   -------   -------   -------    -------\n");
+    char* out = pending + pending_size;
+    out = format_heading_line(out, report_date, report_time, page_number);
+    static constexpr char columns[] =
+        "\r\n\r\n\r\n\r\n"
+        "                                 Male     Female     Paid      Free     Overall\r\n"
+        "                               -------   -------   -------   -------    -------\r\n";
+    std::memcpy(out, columns, sizeof columns - 1);
+    pending_size = static_cast<std::size_t>(out + sizeof columns - 1 - pending);
+    if (pending_size >= flush_size) flush_pending();
     lines_left = lines_per_page - reserve;
 }
 
@@ -247,10 +253,9 @@ void column_totals(const ColumnSums& sums) {
     if (pending_size >= flush_size) flush_pending();
 }
 
-void question_block(const QuestionnaireTally& tally, int question) {
+void question_block(const char* name, int question, const AnswerIndex& index) {
     // The entries lie far apart in memory: they are fetched well ahead of use.
     constexpr std::uint32_t ahead = 16;
-    const AnswerIndex& index = tally.answer_index[question];
     std::uint32_t entries = index.entry_count;
     if (entries == 0) return;
     ColumnSums sums{};
@@ -263,8 +268,8 @@ void question_block(const QuestionnaireTally& tally, int question) {
         sums.free += entry.total - entry.paid;
         sums.overall += entry.total;
     }
-    char key[32];
-    std::snprintf(key, sizeof key, "%-8s %02d", tally.name, question + 1);
+    char key[block_key_size];
+    format_block_key(key, name, question);
     reserve_lines(entries + 3);
     for (std::uint32_t i = 0; i < entries; ++i) {
         if (i + ahead < entries) __builtin_prefetch(index.entries[i + ahead]->text);
@@ -274,7 +279,45 @@ void question_block(const QuestionnaireTally& tally, int question) {
     column_totals(sums);
 }
 
+// A page for the questionnaire and a block for each question with entries, in
+// question order; the questions never answered cost nothing.
+void questionnaire_pages(const QuestionnaireTally& tally) {
+    page_heading(0);
+    const QuestionIndexes& indexes = tally.answer_index;
+    for (std::uint32_t left = indexes.answered; left != 0; left &= left - 1) {
+        int question = std::countr_zero(left);
+        question_block(tally.name, question, *indexes.find(question));
+    }
+}
+
 } // namespace
+
+char* format_heading_line(char* out, const char* date, const char* time, std::int64_t page_number) {
+    static constexpr char title[] = "\r\nTALLYMORE'S BAZAARS REPORT      ";
+    std::memcpy(out, title, sizeof title - 1);
+    out = right_aligned(out + sizeof title - 1, date, std::strlen(date), 28);
+    std::memcpy(out, "   ", 3);
+    std::size_t time_length = std::strlen(time);
+    std::memcpy(out + 3, time, time_length);
+    out += 3 + time_length;
+    *out++ = ' ';
+    // "Page n" right-aligned in 10 characters, wider when n has more than 5
+    // digits.
+    char page[32] = "Page ";
+    char* end = page + sizeof page;
+    char* first = digits_before(end, static_cast<std::uint64_t>(page_number));
+    std::size_t digits = static_cast<std::size_t>(end - first);
+    std::memmove(page + 5, first, digits);
+    return right_aligned(out, page, 5 + digits, 10);
+}
+
+void format_block_key(char* out, const char* name, int question) {
+    std::size_t length = strnlen(name, 8);
+    std::memcpy(out, name, length);
+    std::memset(out + length, ' ', 9 - length);
+    std::memcpy(out + 9, digit_pairs.text + 2 * (question + 1), 2);
+    out[11] = 0;
+}
 
 char* format_answer_line(char* out, const char* key, const AnswerTally& entry,
                          const ColumnSums& sums) {
@@ -314,11 +357,8 @@ void write_report() {
     page_number = 0;
     pending = static_cast<char*>(allocate_or_error(flush_size + 2 * longest_put));
     pending_size = 0;
-    for (const QuestionnaireTally* tally = tally_list.head; tally; tally = tally->next) {
-        page_heading(0);
-        for (int question = 0; question < tally_questions; ++question)
-            question_block(*tally, question);
-    }
+    for (const QuestionnaireTally* tally = tally_list.head; tally; tally = tally->next)
+        questionnaire_pages(*tally);
     flush_pending();
     std::free(pending);
     if (!platform::commit_replacement(report_file))

@@ -32,6 +32,17 @@ struct ColumnSums {
 // size.
 constexpr int answer_line_size = 256;
 
+// The heading's first line, after its line end, as printf's "\r\nTALLYMORE'S
+// BAZAARS REPORT      %28s   %s %10s" of the date, the time (at most 5
+// characters) and "Page n". Returns the end of the text.
+char* format_heading_line(char* out, const char* date, const char* time, std::int64_t page_number);
+
+// The key of a question block's first line as printf's "%-8s %02d" of the
+// name (at most 8 characters) and question 0..19 plus one: 11 characters and
+// a NUL.
+constexpr int block_key_size = 12;
+void format_block_key(char* out, const char* name, int question);
+
 // An answer entry's line as printf's "%11s   %.14s" (the key, then the text cut
 // or filled with dots to 14 characters) and " %4lld(%3s)" for the male, female,
 // paid and free counts and " %5lld(%3s)" for the overall one, each with its

@@ -184,6 +184,52 @@ TEST(FormatAnswerLine, AgreesWithPrintfOnEveryWidth) {
     }
 }
 
+// Texts and names of every byte value but NUL (which ends them) and of every
+// length the fields cut or fill.
+TEST(FormatAnswerLine, AgreesWithPrintfOnTextsAndKeysOfEveryByte) {
+    ColumnSums sums{1, 1, 1, 1, 1};
+    for (int byte = 1; byte < 256; ++byte) {
+        for (std::size_t length = 0; length <= 16; ++length) {
+            std::string text(length, static_cast<char>(byte));
+            AnswerTally entry{const_cast<char*>(text.c_str()), 1, 1, 0};
+            std::string name = text.substr(0, 8);
+            int question = static_cast<int>(length) % 20;
+            char key[block_key_size];
+            format_block_key(key, name.c_str(), question);
+            char expected_key[32];
+            std::snprintf(expected_key, sizeof expected_key, "%-8s %02d", name.c_str(),
+                          question + 1);
+            ASSERT_STREQ(key, expected_key) << byte << " x " << length;
+            char line[answer_line_size];
+            char* end = format_answer_line(line, key, entry, sums);
+            ASSERT_EQ(std::string(line, end), printf_answer_line(key, entry, sums))
+                << byte << " x " << length;
+        }
+    }
+}
+
+// "Page n" fills its 10 characters up to n of 5 digits and pushes nothing
+// after it (it ends the line) when wider.
+TEST(FormatHeadingLine, AgreesWithPrintfOnEveryPageWidth) {
+    const std::int64_t pages[] = {1,     9,      10,     99,      100,        9999,     10000,
+                                  99999, 100000, 999999, 1000000, 4294967296, int64_max};
+    const char* const dates[] = {"15-DEC-26", "", "1-JAN-80"};
+    const char* const times[] = {"14:07", "", "9:5"};
+    for (std::int64_t page : pages) {
+        for (const char* date : dates) {
+            for (const char* time : times) {
+                char line[256];
+                char* end = format_heading_line(line, date, time, page);
+                char expected[256];
+                std::snprintf(expected, sizeof expected,
+                              "\r\nTALLYMORE'S BAZAARS REPORT      %28s   %s %10s", date, time,
+                              ("Page " + std::to_string(page)).c_str());
+                ASSERT_EQ(std::string(line, end), expected) << page << date << time;
+            }
+        }
+    }
+}
+
 std::string crlf_lines(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";

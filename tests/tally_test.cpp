@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,31 @@ TEST(Tally, QuestionnairesAreFoundByExactNameInCreationOrder) {
     EXPECT_EQ(upper->next, mixed);
     EXPECT_EQ(mixed->next, shorter);
     EXPECT_EQ(tally_list.tail, shorter);
+}
+
+// Each question keeps its own index whatever order the questions are answered
+// in, through the change from one index to the array of them.
+TEST(Tally, QuestionsAnsweredInAnyOrderKeepTheirOwnEntries) {
+    QuestionnaireTally* tally = find_or_add_questionnaire("ORDER");
+    const int order[] = {19, 3, 7, 0, 12, 1, 18, 5, 9, 2, 15, 4, 11, 6, 17, 8, 13, 10, 16};
+    int answered = 0;
+    for (int question : order) {
+        find_or_add_answer(tally, question, ("first " + std::to_string(question)).c_str());
+        ++answered;
+        EXPECT_EQ(std::popcount(tally->answer_index.answered), answered);
+        for (int i = 0; i < 19; ++i) {
+            std::vector<std::string> expected;
+            if (i < answered) expected = {"first " + std::to_string(order[i])};
+            ASSERT_EQ(texts_of(tally, order[i]), expected) << order[i] << " after " << question;
+        }
+    }
+    EXPECT_TRUE(texts_of(tally, 14).empty()); // never answered
+    for (int question : order)
+        find_or_add_answer(tally, question, ("second " + std::to_string(question)).c_str());
+    for (int question : order)
+        EXPECT_EQ(texts_of(tally, question),
+                  (std::vector<std::string>{"first " + std::to_string(question),
+                                            "second " + std::to_string(question)}));
 }
 
 TEST(Tally, CountedUsersArePerQuestionnaireAndCaseSensitive) {
