@@ -17,9 +17,12 @@
 // without a lock.
 //
 // Memory comes zeroed. Fresh memory from the system is zero already: records
-// taken from a fresh block, and tables of 2 MiB and more, are not cleared again
-// (a board of a million questionnaires spent a fifth of its instructions
-// clearing them); only memory given back and reused is.
+// taken from a fresh block are not cleared again (a board of a million
+// questionnaires spent a fifth of its instructions clearing them); memory given
+// back and reused is. Tables in huge pages are cleared all the same: writing
+// them through at once maps them in huge pages, where a table first touched by
+// a lookup's read gets the zero page and then small pages (the main thread of a
+// board of 1 GB with few new users took half as long again).
 //
 // Invariants: memory comes zeroed, 8-byte aligned (64 for tables and arrays of a
 // power-of-two size from 64 bytes on) and rounded up to 8 bytes, so
@@ -170,7 +173,7 @@ void* zeroed_storage(std::size_t size) {
     void* memory;
     int reuse = reuse_index(size);
     if (size >= huge_page_size) {
-        return huge_pages_or_error(size); // fresh pages are zero
+        memory = huge_pages_or_error(size);
     } else if (!from_storage_blocks(size)) {
         memory = large_memory(size);
     } else if (reuse >= 0 && free_lists[reuse] != nullptr) {
