@@ -51,6 +51,19 @@ std::string periodic_letters(unsigned i, unsigned period) {
     return text;
 }
 
+// Looks up 200 answers of periodic letters of this period in question 0: each
+// must be counted in the first pattern entry that matches it, as a walk of the
+// list finds it, or in a new entry.
+void expect_periodic_answers_match_list(QuestionnaireTally* tally, unsigned period) {
+    for (unsigned i = 0; i < 200; ++i) {
+        std::string answer = periodic_letters(i, period);
+        AnswerTally* expected = walk_for_answer(tally, 0, answer);
+        AnswerTally* counted = find_or_add_answer(tally, 0, answer.c_str());
+        ASSERT_EQ(counted, expected != nullptr ? expected : question_entries(*tally, 0).back())
+            << answer;
+    }
+}
+
 // Random texts of the alphabet with '*' and runs of '@' mixed in, of up to longest
 // characters.
 struct TextShape {
@@ -147,13 +160,7 @@ TEST(PatternIndex, FarLettersMeetFewPatterns) {
     EXPECT_EQ(index.pattern_count, count);
     EXPECT_LT(index.tries, index.lookups);
     EXPECT_LT(index.visits, 64 * index.lookups);
-    for (unsigned i = 0; i < 200; ++i) {
-        std::string answer = periodic_letters(i, 7);
-        AnswerTally* expected = walk_for_answer(tally, 0, answer);
-        AnswerTally* counted = find_or_add_answer(tally, 0, answer.c_str());
-        ASSERT_EQ(counted, expected != nullptr ? expected : question_entries(*tally, 0).back())
-            << answer;
-    }
+    expect_periodic_answers_match_list(tally, 7);
 }
 
 // Phrases with a '*' or '@' as a growing board's answers hold them ("*cold
@@ -208,13 +215,7 @@ TEST(PatternIndex, AWalkThatMeetsEverySegmentStopsAtItsBudget) {
     const PatternIndex& index = *tally->answer_index[0].patterns;
     std::uint64_t lookups = index.lookups;
     std::uint64_t visits = index.visits;
-    for (unsigned i = 0; i < 200; ++i) {
-        std::string answer = periodic_letters(i, 67);
-        AnswerTally* expected = walk_for_answer(tally, 0, answer);
-        AnswerTally* counted = find_or_add_answer(tally, 0, answer.c_str());
-        ASSERT_EQ(counted, expected != nullptr ? expected : question_entries(*tally, 0).back())
-            << answer;
-    }
+    expect_periodic_answers_match_list(tally, 67);
     EXPECT_EQ(index.lookups - lookups, 200u);
     EXPECT_LE(index.visits - visits, 200u * (256 + index.pattern_count / 2 + 1));
 }
