@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "engine/tally.h"
@@ -397,17 +398,19 @@ bool has_rare_gram_size(const char* text, std::size_t length) {
     return false;
 }
 
+// The anchor is chosen once: filing in the trie leaves the buckets as they are.
 void file_anywhere(PatternIndex& index, const char* text, std::size_t length,
                    std::uint32_t number) {
+    std::optional<AnchorChoice> anchor;
     if (index.rare_grams < most_rare_grams && has_rare_gram_size(text, length)) {
-        AnchorChoice anchor = choose_anchor(index, text, length);
-        if (is_rare_gram(anchor)) {
+        anchor = choose_anchor(index, text, length);
+        if (is_rare_gram(*anchor)) {
             ++index.rare_grams;
-            return file_pattern(index, anchor, number);
+            return file_pattern(index, *anchor, number);
         }
     }
     if (!file_in_trie(index, text, length, number))
-        file_pattern(index, choose_anchor(index, text, length), number);
+        file_pattern(index, anchor ? *anchor : choose_anchor(index, text, length), number);
 }
 
 // The pattern's steps, in the tally's storage.
@@ -605,12 +608,7 @@ AnswerTally* first_matching_pattern(PatternIndex& index, const char* folded, std
     ++index.lookups;
     PatternSearch search{index, answer, UINT32_MAX, 0, 0, false, false, nullptr};
     if (index.pattern_count <= linear_limit()) {
-        for (std::uint32_t number = 0; number < index.pattern_count; ++number)
-            if (pattern_fits(index.patterns[number], answer) &&
-                fitting_pattern_matches(search, index.patterns[number])) {
-                search.first = number;
-                break;
-            }
+        try_in_turn(search);
     } else {
         // The bucket walks look at the answer's characters first.
         search.pairs = answer_pairs(answer.text(), answer.length);

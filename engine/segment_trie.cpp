@@ -103,17 +103,22 @@ const std::uint64_t* places_of(const AnswerPositions& answer, unsigned char c) {
     return row == 0 ? nullptr : answer.rows.data() + row * answer.words;
 }
 
+// The 64 bits of the set from place offset on.
+std::uint64_t bits_from(const std::uint64_t* set, std::size_t words, std::size_t offset) {
+    std::size_t i = offset / 64;
+    unsigned shift = offset % 64;
+    if (i >= words) return 0;
+    std::uint64_t word = set[i] >> shift;
+    if (shift != 0 && i + 1 < words) word |= set[i + 1] << (64 - shift);
+    return word;
+}
+
 // to = from & (places >> shift); false when nothing is left.
 bool shift_in(std::uint64_t* to, const std::uint64_t* from, const std::uint64_t* places,
               std::size_t words, std::size_t shift) {
-    std::size_t whole = shift / 64;
-    unsigned bits = shift % 64;
     std::uint64_t left = 0;
     for (std::size_t i = 0; i < words; ++i) {
-        std::uint64_t word = 0;
-        if (i + whole < words) word = places[i + whole] >> bits;
-        if (bits != 0 && i + whole + 1 < words) word |= places[i + whole + 1] << (64 - bits);
-        to[i] = from[i] & word;
+        to[i] = from[i] & bits_from(places, words, 64 * i + shift);
         left |= to[i];
     }
     return left != 0;
@@ -224,16 +229,6 @@ std::size_t distance_count(const TrieNode& node) {
     for (int w = 0; w < 4; ++w)
         count += static_cast<std::size_t>(std::popcount(node.child_distances[w]));
     return count;
-}
-
-// The 64 bits of the set from place offset on.
-std::uint64_t bits_from(const std::uint64_t* set, std::size_t words, std::size_t offset) {
-    std::size_t i = offset / 64;
-    unsigned shift = offset % 64;
-    if (i >= words) return 0;
-    std::uint64_t word = set[i] >> shift;
-    if (shift != 0 && i + 1 < words) word |= set[i + 1] << (64 - shift);
-    return word;
 }
 
 // The distances (0 to 255) from a place of the set to a plain character of the
