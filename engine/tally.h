@@ -78,23 +78,13 @@ struct QuestionnaireTally {
 
 static_assert(sizeof(QuestionnaireTally) == 56);
 
-// The questionnaires by name: a slot holds the name as one word (its characters,
-// then zero) beside the record, so that a lookup compares names in the slot and
-// reads no record.
-struct NameTable {
-    struct Slot {
-        std::uint64_t name;
-        QuestionnaireTally* record; // null: the slot is empty
-    };
-    Slot* slots;
-    std::size_t capacity; // a power of two, or 0
-    std::size_t size;
-};
-
 struct TallyList {
     QuestionnaireTally* head;
     QuestionnaireTally* tail;
-    NameTable index;
+    // The questionnaires by name: a slot holds the record's address and 16 bits
+    // of the name's hash, so a name not met is mostly told apart in the slot, and
+    // a name met is compared in the record its caller reads next.
+    TaggedTable index;
 };
 
 extern TallyList tally_list;
