@@ -7,8 +7,9 @@
 // patterns first, then answers as met), while the tables and the index make each
 // lookup cost about one probe whatever the list's length. A question's list is
 // the entry array of its index, and the index is made on the question's first
-// entry: a questionnaire record is 56 bytes, its entries 32 each (bench/README.md
-// has what a damaged file of one questionnaire per line costs).
+// entry: a questionnaire record is 56 bytes, an entry 24 and its text
+// (bench/README.md has what a damaged file of one questionnaire per line
+// costs).
 //
 // Invariants: records are only appended; which thread may touch which fields
 // while the answer counter runs is written at QuestionnaireTally (tally.h);
@@ -75,7 +76,6 @@ std::uint64_t name_hash(void* record) {
                                           std::size_t length, bool matched_before,
                                           std::uint64_t hash) {
     auto entry = static_cast<AnswerTally*>(zeroed_storage(sizeof(AnswerTally) + length + 1));
-    entry->text = reinterpret_cast<char*>(entry + 1);
     std::memcpy(entry->text, text, length);
     index_new_entry(index_to_change(tally, question), entry, length, matched_before, hash);
     return entry;

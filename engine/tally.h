@@ -19,16 +19,19 @@
 
 constexpr int tally_questions = 20;
 
-// 32 bytes: the question's list is the array of its index (AnswerIndex::entries),
-// so an entry needs no link of its own.
+// 24 bytes and the text: the question's list is the array of its index
+// (AnswerIndex::entries), so an entry needs no link of its own, and its text
+// follows it in memory, so it needs no pointer to it either.
 struct AnswerTally {
-    char* text; // the pattern or answer that created the entry
     std::int64_t total;
     std::int64_t male; // responses whose sex code is not "F"
     std::int64_t paid; // responses whose payment code is "P"
+    // The pattern or answer that created the entry, NUL-ended, zero up to the
+    // next multiple of 8 (a flexible array member, as g++ and clang take it).
+    char text[];
 };
 
-static_assert(sizeof(AnswerTally) == 32);
+static_assert(sizeof(AnswerTally) == 24);
 
 // The index of each question, made when its first entry comes. While a single
 // question has one, the record points at it; from the second on, at an array of
