@@ -4,10 +4,11 @@
 // most runs need, then 2 MiB blocks on huge-page bounds. Nothing is released one
 // by one: the model only grows. A table or array that grows gives its old memory
 // back on the thread that grew it: up to a block's first size to a free list of
-// that size, for the next one that grows to that size (the free lists of 64 KiB
+// that size, for the next one that grows to that size (the free lists of 4 KiB
 // and more are also taken as storage blocks before fresh memory, so that a grown
 // board does not hold the outgrown tables to the end); larger ones go back to
-// the system.
+// the system. When a request does not fit in the rest of a block, that rest
+// goes to the free lists too, not to waste.
 //
 // Why so: one malloc per record would cost more than the record itself, and on
 // the bench machine the first touch of a 4 KiB page costs about 10 us (a 100 MB
