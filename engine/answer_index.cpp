@@ -8,12 +8,17 @@
 //
 // Why so: a repeated answer, the common case, costs one hash and one probe; on
 // the 100 MB bench board 829 296 lines are counted into 213 618 distinct answers.
+// A question of one or two plain entries compares them in turn, with no table
+// and no entry array: a questionnaire answered once costs the index and the
+// entry alone. Its table is built when a third entry or a pattern comes, from
+// the entries in list order, as adding them one by one would have built it.
 //
 // Invariants: entries are only appended, so a first match never changes and can
 // be remembered; every answer gets the entry that walking the list in order with
 // wildcard_match would give (the tally tests compare the two).
 #include "engine/answer_index.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/tally.h"
@@ -109,29 +114,82 @@ AnswerTally* first_pattern_match(AnswerIndex& index, AnswerWords& answer) {
     return entry;
 }
 
+// The first listed entry whose text equals the answer, or null.
+AnswerTally* first_listed_match(const AnswerIndex& index, const AnswerWords& answer) {
+    for (std::uint32_t i = 0; i < index.entry_count; ++i)
+        if (key_equals(index.listed[i]->text, answer)) return index.listed[i];
+    return nullptr;
+}
+
 } // namespace
 
 // The first entry matching the answer, or null.
 AnswerTally* resolve_answer(AnswerIndex& index, AnswerWords& answer) {
+    if (index.is_listed()) return first_listed_match(index, answer);
     void* record = table_find(index.resolved, answer.hash,
                               [&](void* record) { return key_equals(key_of(record), answer); });
     return record != nullptr ? entry_of(record) : first_pattern_match(index, answer);
 }
 
 void prefetch_resolved_record(const AnswerIndex& index, std::uint64_t hash) {
-    if (void* record = likely_record(index.resolved, hash)) __builtin_prefetch(record);
+    if (index.is_listed()) {
+        for (std::uint32_t i = 0; i < index.entry_count; ++i) __builtin_prefetch(index.listed[i]);
+    } else if (void* record = likely_record(index.resolved, hash)) {
+        __builtin_prefetch(record);
+    }
 }
 
 void prefetch_resolved_key(const AnswerIndex& index, std::uint64_t hash) {
+    if (index.is_listed()) return; // a listed entry's text follows it
     if (void* record = likely_record(index.resolved, hash)) __builtin_prefetch(key_of(record));
 }
 
+namespace {
+
+// The listed entries moved to an array, and the table made from them in list
+// order: an entry whose text equals an earlier one's is not its first match.
+void list_in_table(AnswerIndex& index) {
+    AnswerTally* listed[listed_entries];
+    std::uint32_t count = index.entry_count;
+    std::copy_n(index.listed, count, listed);
+    index.resolved = TaggedTable{};
+    index.entries = nullptr;
+    index.entry_capacity = 0;
+    index.entry_count = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        make_space(index.entries, index.entry_count, index.entry_capacity);
+        index.entries[index.entry_count++] = listed[i];
+        AnswerWords words;
+        load_answer(words, listed[i]->text, std::strlen(listed[i]->text));
+        if (table_find(index.resolved, words.hash,
+                       [&](void* record) { return key_equals(key_of(record), words); }) == nullptr)
+            table_insert(index.resolved, words.hash, listed[i], record_hash);
+    }
+}
+
+// Room for the question's next entry: in the index while the question is short
+// and plain, else in the array, which doubles when full.
+void make_entry_space(AnswerIndex& index, bool pattern) {
+    bool has_table = !index.is_listed() && index.entries != nullptr;
+    if (!has_table && !pattern && index.entry_count < listed_entries) {
+        index.entries = index.listed;
+        index.entry_capacity = listed_entries;
+        return;
+    }
+    if (!has_table) list_in_table(index);
+    make_space(index.entries, index.entry_count, index.entry_capacity);
+}
+
+} // namespace
+
 void index_new_entry(AnswerIndex& index, AnswerTally* entry, std::size_t length,
                      bool matched_before, std::uint64_t hash) {
-    make_space(index.entries, index.entry_count, index.entry_capacity);
+    bool pattern = is_pattern(entry->text, length);
+    make_entry_space(index, pattern);
     index.entries[index.entry_count++] = entry;
+    if (index.is_listed()) return;
     if (!matched_before) table_insert(index.resolved, hash, entry, record_hash);
-    if (!is_pattern(entry->text, length)) return;
+    if (!pattern) return;
     if (index.patterns == nullptr)
         index.patterns = static_cast<PatternIndex*>(zeroed_storage(sizeof(PatternIndex)));
     take_pattern(*index.patterns, entry, length, hash);

@@ -17,14 +17,26 @@ struct AnswerTally;
 // and every answer that a pattern matched. Entries are only appended, so a first
 // match never changes. An answer not in the table equals no entry's text, so only
 // the pattern entries can match it (engine/pattern_index.h).
+//
+// A question of at most listed_entries entries, none a pattern, has no table:
+// its entries are kept in the index itself where the table would be, and an
+// answer is compared with each in turn. Most questions of a damaged file that
+// names a questionnaire per line have one entry.
+constexpr std::uint32_t listed_entries = 2;
+
 struct AnswerIndex {
-    TaggedTable resolved;   // case-folded text -> its first matching entry
+    union {
+        TaggedTable resolved;                // case-folded text -> its first matching entry
+        AnswerTally* listed[listed_entries]; // while entries points here
+    };
     PatternIndex* patterns; // from the question's first pattern entry on, else null
     // The question's list as an array, so that a walk of it can fetch entries
     // ahead from memory.
     AnswerTally** entries;
     std::uint32_t entry_count;
     std::uint32_t entry_capacity;
+    // Whether the entries are those kept in the index, without a table.
+    bool is_listed() const { return entries == listed; }
 };
 
 // An answer as words of eight bytes, zero after its last byte (so that it also

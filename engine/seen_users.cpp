@@ -10,12 +10,18 @@
 // is compared with its copy. The hash is keyed afresh for every run
 // (text_hash.h), so no user can aim IDs at one run of slots.
 //
+// A set of one user keeps that user's slot in its own 16 bytes (std::bit_cast,
+// told apart by the slot's length byte), so a questionnaire counted by one user,
+// which is most of those a damaged file names, costs no table; the second user
+// makes the table.
+//
 // Invariants: an ID is inserted once and never removed, so a probe ends at the
 // first empty slot; slots start on 64-byte bounds (tally_storage), so a slot
 // never straddles two cache lines; a table that grows gives its old slots back
 // and works out the hashes of the IDs again (a slot keeps only part of it).
 #include "engine/seen_users.h"
 
+#include <bit>
 #include <cstring>
 
 #include "engine/tally_storage.h"
@@ -23,8 +29,8 @@
 
 namespace {
 
-// Two slots hold one user: most questionnaires of a damaged file have one.
-constexpr std::uint32_t first_capacity = 2;
+// The table made for the second user holds three before it grows.
+constexpr std::uint8_t first_capacity_shift = 2;
 
 // Where a long ID's slot keeps the address of its copy, and the hash bits after it.
 constexpr std::size_t hash_bits_at = sizeof(char*);
@@ -57,24 +63,41 @@ bool holds(const SeenSlot& slot, const SeenSlot& sought, const char* user_id) {
            std::memcmp(seen_user_id(slot), user_id, sought.stored_length - 1U) == 0;
 }
 
+std::uint32_t capacity(const SeenUsers& users) {
+    return std::uint32_t{1} << users.capacity_shift;
+}
+
 void place(SeenUsers& users, const SeenSlot& slot, std::uint64_t hash) {
-    std::size_t mask = users.capacity - 1;
+    std::size_t mask = capacity(users) - 1;
     std::size_t i = hash & mask;
     while (users.slots[i].stored_length != 0) i = (i + 1) & mask;
     users.slots[i] = slot;
 }
 
+SeenUsers table_of(std::uint8_t shift, std::uint32_t size) {
+    SeenUsers table{};
+    table.capacity_shift = shift;
+    table.size = size;
+    table.slots = static_cast<SeenSlot*>(zeroed_storage(capacity(table) * sizeof(SeenSlot)));
+    return table;
+}
+
+void place_again(SeenUsers& table, const SeenSlot& slot) {
+    place(table, slot, exact_hash(seen_user_id(slot), slot.stored_length - 1U));
+}
+
+// The table for the second user, with the first in it; or twice the table.
 void grow(SeenUsers& users) {
-    SeenUsers bigger{};
-    bigger.capacity = users.capacity == 0 ? first_capacity : users.capacity * 2;
-    bigger.slots = static_cast<SeenSlot*>(zeroed_storage(bigger.capacity * sizeof(SeenSlot)));
-    for (std::uint32_t i = 0; i < users.capacity; ++i) {
-        const SeenSlot& slot = users.slots[i];
-        if (slot.stored_length != 0)
-            place(bigger, slot, exact_hash(seen_user_id(slot), slot.stored_length - 1U));
+    if (users.one_user != 0) {
+        SeenUsers table = table_of(first_capacity_shift, 1);
+        place_again(table, std::bit_cast<SeenSlot>(users));
+        users = table;
+        return;
     }
-    release_storage(users.slots, users.capacity * sizeof(SeenSlot));
-    bigger.size = users.size;
+    SeenUsers bigger = table_of(static_cast<std::uint8_t>(users.capacity_shift + 1), users.size);
+    for (std::uint32_t i = 0; i < capacity(users); ++i)
+        if (users.slots[i].stored_length != 0) place_again(bigger, users.slots[i]);
+    release_storage(users.slots, capacity(users) * sizeof(SeenSlot));
     users = bigger;
 }
 
@@ -87,11 +110,23 @@ const char* seen_user_id(const SeenSlot& slot) {
     return copy;
 }
 
+std::uint32_t seen_count(const SeenUsers& users) {
+    if (users.one_user != 0) return 1;
+    return users.size;
+}
+
+SeenSlots seen_slots(const SeenUsers& users) {
+    if (users.one_user != 0) return {std::bit_cast<SeenSlot>(users), nullptr, 1};
+    if (users.slots == nullptr) return {};
+    return {{}, users.slots, capacity(users)};
+}
+
 bool seen_contains(const SeenUsers& users, const char* user_id, std::size_t length,
                    std::uint64_t hash) {
-    if (users.capacity == 0) return false;
     const SeenSlot sought = slot_of(user_id, length, hash);
-    std::size_t mask = users.capacity - 1;
+    if (users.one_user != 0) return holds(std::bit_cast<SeenSlot>(users), sought, user_id);
+    if (users.slots == nullptr) return false;
+    std::size_t mask = capacity(users) - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const SeenSlot& slot = users.slots[i];
         if (holds(slot, sought, user_id)) return true;
@@ -100,12 +135,16 @@ bool seen_contains(const SeenUsers& users, const char* user_id, std::size_t leng
 }
 
 void seen_insert(SeenUsers& users, const char* user_id, std::size_t length, std::uint64_t hash) {
-    if ((users.size + 1) * 4 > users.capacity * 3) grow(users);
     SeenSlot slot = slot_of(user_id, length, hash);
     if (length > inline_user_id) {
         const char* copy = stored_copy(user_id, length);
         std::memcpy(slot.bytes, &copy, sizeof copy);
     }
+    if (users.one_user == 0 && users.slots == nullptr) {
+        users = std::bit_cast<SeenUsers>(slot);
+        return;
+    }
+    if (users.one_user != 0 || (users.size + 1) * 4 > capacity(users) * 3) grow(users);
     place(users, slot, hash);
     ++users.size;
 }

@@ -24,12 +24,33 @@ struct SeenSlot {
 };
 static_assert(sizeof(SeenSlot) == 16);
 
-// All zero is an empty set; its slots are allocated on the first insert.
+// The set: while it holds one user, that user's slot itself, else the table's
+// slots, its count and the log2 of its capacity, with zero where a slot keeps
+// stored_length (byte 13). All zero is an empty set. A questionnaire counted
+// by one user (most of a damaged file's) so needs no table.
 struct SeenUsers {
     SeenSlot* slots;
-    std::uint32_t capacity; // a power of two, or 0
     std::uint32_t size;
+    std::uint8_t capacity_shift;
+    std::uint8_t one_user; // stored_length of the one user's slot, or 0
+    std::uint16_t unused;
 };
+static_assert(sizeof(SeenUsers) == sizeof(SeenSlot));
+static_assert(offsetof(SeenUsers, one_user) == offsetof(SeenSlot, stored_length));
+
+// The number of users in the set.
+std::uint32_t seen_count(const SeenUsers& users);
+
+// The slots to look at for every user of the set (empty ones among them): the
+// table's, or a copy of the one user's.
+struct SeenSlots {
+    SeenSlot one;
+    const SeenSlot* table; // null: the one slot
+    std::uint32_t count;
+    const SeenSlot* begin() const { return table != nullptr ? table : &one; }
+    const SeenSlot* end() const { return begin() + count; }
+};
+SeenSlots seen_slots(const SeenUsers& users);
 
 // The user-ID that a slot in use holds; its length is stored_length - 1.
 const char* seen_user_id(const SeenSlot& slot);

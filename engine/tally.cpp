@@ -7,8 +7,9 @@
 // patterns first, then answers as met), while the tables and the index make each
 // lookup cost about one probe whatever the list's length. A question's list is
 // the entry array of its index, and the index is made on the question's first
-// entry: a questionnaire record is 56 bytes, its entries 32 each (bench/README.md
-// has what a damaged file of one questionnaire per line costs).
+// entry: a questionnaire record is 56 bytes, an entry 24 and its text
+// (bench/README.md has what a damaged file of one questionnaire per line
+// costs).
 //
 // Invariants: records are only appended; which thread may touch which fields
 // while the answer counter runs is written at QuestionnaireTally (tally.h);
@@ -63,29 +64,8 @@ std::uint64_t name_key(const char* name) {
     return load_partial_word(name, strnlen(name, 8));
 }
 
-// The slot of the name, or the empty slot where it would go; the table has
-// slots.
-NameTable::Slot& name_slot(const NameTable& table, std::uint64_t key) {
-    std::size_t mask = table.capacity - 1;
-    for (std::size_t i = word_hash(key) & mask;; i = (i + 1) & mask) {
-        NameTable::Slot& slot = table.slots[i];
-        if (slot.record == nullptr || slot.name == key) return slot;
-    }
-}
-
-// Doubles the table, kept at most three quarters full so that a probe stays
-// short; the old slots go back to the storage.
-void grow_name_table(NameTable& table) {
-    NameTable bigger{};
-    bigger.capacity = table.capacity == 0 ? 2 : table.capacity * 2;
-    bigger.slots =
-        static_cast<NameTable::Slot*>(zeroed_storage(bigger.capacity * sizeof(NameTable::Slot)));
-    for (std::size_t i = 0; i < table.capacity; ++i)
-        if (table.slots[i].record != nullptr)
-            name_slot(bigger, table.slots[i].name) = table.slots[i];
-    bigger.size = table.size;
-    release_storage(table.slots, table.capacity * sizeof(NameTable::Slot));
-    table = bigger;
+std::uint64_t name_hash(void* record) {
+    return word_hash(name_key(static_cast<QuestionnaireTally*>(record)->name));
 }
 
 // A new entry at the end of the question's list, and in its index. Its text
@@ -96,7 +76,6 @@ void grow_name_table(NameTable& table) {
                                           std::size_t length, bool matched_before,
                                           std::uint64_t hash) {
     auto entry = static_cast<AnswerTally*>(zeroed_storage(sizeof(AnswerTally) + length + 1));
-    entry->text = reinterpret_cast<char*>(entry + 1);
     std::memcpy(entry->text, text, length);
     index_new_entry(index_to_change(tally, question), entry, length, matched_before, hash);
     return entry;
@@ -138,14 +117,15 @@ void reset_tally_model() {
 }
 
 QuestionnaireTally* find_questionnaire(const char* name) {
-    if (tally_list.index.capacity == 0) return nullptr;
-    return name_slot(tally_list.index, name_key(name)).record;
+    std::uint64_t key = name_key(name);
+    return static_cast<QuestionnaireTally*>(
+        table_find(tally_list.index, word_hash(key), [key](void* record) {
+            return name_key(static_cast<QuestionnaireTally*>(record)->name) == key;
+        }));
 }
 
 QuestionnaireTally* find_or_add_questionnaire(const char* name) {
     if (QuestionnaireTally* found = find_questionnaire(name)) return found;
-    NameTable& table = tally_list.index;
-    if ((table.size + 1) * 4 > table.capacity * 3) grow_name_table(table);
     auto tally = static_cast<QuestionnaireTally*>(zeroed_storage(sizeof(QuestionnaireTally)));
     std::memcpy(tally->name, name, strnlen(name, 8));
     if (tally_list.tail == nullptr)
@@ -153,9 +133,7 @@ QuestionnaireTally* find_or_add_questionnaire(const char* name) {
     else
         tally_list.tail->next = tally;
     tally_list.tail = tally;
-    std::uint64_t key = name_key(tally->name);
-    name_slot(table, key) = {key, tally};
-    ++table.size;
+    table_insert(tally_list.index, name_hash(tally), tally, name_hash);
     return tally;
 }
 
@@ -178,16 +156,19 @@ AnswerTally* add_pattern_entry(QuestionnaireTally* tally, int question, const ch
 
 namespace {
 
-// The slot where looking up an answer of this hash begins, or null.
-const std::uint64_t* first_slot(const QuestionnaireTally* tally, int question, std::uint64_t hash) {
-    const TaggedTable& table = tally->answer_index[question].resolved;
+// The slot where looking up an answer of this hash begins (a question without
+// a table: its listed entries), or null.
+const void* first_slot(const QuestionnaireTally* tally, int question, std::uint64_t hash) {
+    const AnswerIndex& index = tally->answer_index[question];
+    if (index.is_listed()) return index.listed;
+    const TaggedTable& table = index.resolved;
     return table.capacity == 0 ? nullptr : &table.slots[first_probe(table, hash)];
 }
 
 } // namespace
 
 void prefetch_answer_slot(const QuestionnaireTally* tally, int question, std::uint64_t hash) {
-    if (const std::uint64_t* slot = first_slot(tally, question, hash)) __builtin_prefetch(slot);
+    if (const void* slot = first_slot(tally, question, hash)) __builtin_prefetch(slot);
 }
 
 void prefetch_answer_record(const QuestionnaireTally* tally, int question, std::uint64_t hash) {

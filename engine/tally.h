@@ -19,16 +19,19 @@
 
 constexpr int tally_questions = 20;
 
-// 32 bytes: the question's list is the array of its index (AnswerIndex::entries),
-// so an entry needs no link of its own.
+// 24 bytes and the text: the question's list is the array of its index
+// (AnswerIndex::entries), so an entry needs no link of its own, and its text
+// follows it in memory, so it needs no pointer to it either.
 struct AnswerTally {
-    char* text; // the pattern or answer that created the entry
     std::int64_t total;
     std::int64_t male; // responses whose sex code is not "F"
     std::int64_t paid; // responses whose payment code is "P"
+    // The pattern or answer that created the entry, NUL-ended, zero up to the
+    // next multiple of 8 (a flexible array member, as g++ and clang take it).
+    char text[];
 };
 
-static_assert(sizeof(AnswerTally) == 32);
+static_assert(sizeof(AnswerTally) == 24);
 
 // The index of each question, made when its first entry comes. While a single
 // question has one, the record points at it; from the second on, at an array of
@@ -78,23 +81,13 @@ struct QuestionnaireTally {
 
 static_assert(sizeof(QuestionnaireTally) == 56);
 
-// The questionnaires by name: a slot holds the name as one word (its characters,
-// then zero) beside the record, so that a lookup compares names in the slot and
-// reads no record.
-struct NameTable {
-    struct Slot {
-        std::uint64_t name;
-        QuestionnaireTally* record; // null: the slot is empty
-    };
-    Slot* slots;
-    std::size_t capacity; // a power of two, or 0
-    std::size_t size;
-};
-
 struct TallyList {
     QuestionnaireTally* head;
     QuestionnaireTally* tail;
-    NameTable index;
+    // The questionnaires by name: a slot holds the record's address and 16 bits
+    // of the name's hash, so a name not met is mostly told apart in the slot, and
+    // a name met is compared in the record its caller reads next.
+    TaggedTable index;
 };
 
 extern TallyList tally_list;

@@ -4,10 +4,11 @@
 // most runs need, then 2 MiB blocks on huge-page bounds. Nothing is released one
 // by one: the model only grows. A table or array that grows gives its old memory
 // back on the thread that grew it: up to a block's first size to a free list of
-// that size, for the next one that grows to that size (the free lists of 64 KiB
+// that size, for the next one that grows to that size (the free lists of 4 KiB
 // and more are also taken as storage blocks before fresh memory, so that a grown
 // board does not hold the outgrown tables to the end); larger ones go back to
-// the system.
+// the system. When a request does not fit in the rest of a block, that rest
+// goes to the free lists too, not to waste.
 //
 // Why so: one malloc per record would cost more than the record itself, and on
 // the bench machine the first touch of a 4 KiB page costs about 10 us (a 100 MB
@@ -65,6 +66,11 @@ void* large_memory(std::size_t size) {
     return memory;
 }
 
+// Tables and arrays (powers of two from a cache line on) start on a cache line,
+// so that a slot of a power-of-two size never straddles two. Smaller memory is
+// not padded: texts of 16 and 32 bytes are as common as the smallest tables.
+constexpr std::size_t cache_line = 64;
+
 // Records, texts and small tables come from large blocks: records are never
 // released, and one malloc per record would cost more than the record itself.
 // A thread's first block is small, which is all that most runs need; the later
@@ -92,11 +98,12 @@ constexpr int reused_sizes = 15; // up to first_block_size
 thread_local void* free_lists[reused_sizes];
 thread_local std::size_t given;
 
-// Outgrown tables of 64 KiB and more are filled with records and texts before
+// Outgrown tables of 4 KiB and more are filled with records and texts before
 // fresh memory is touched: tables of one size are often all outgrown in a few
 // steps, and the free list would then hold the old memory of every one of
-// them to the end of the run.
-constexpr int spare_shift = 16;
+// them to the end of the run (a tenth of the tally's memory at a growing board
+// of 1 GB, most of it in lists of 4 to 32 KiB).
+constexpr int spare_shift = 12;
 
 // Memory given back with space for size bytes on a cache line, from the largest
 // free lists, as the storage block; false when there is none.
@@ -115,9 +122,29 @@ bool reuse_as_block(std::size_t size) {
     return false;
 }
 
+// The rest of a block that a request does not fit in goes to the free lists in
+// pieces of powers of two, largest first from a cache line on, so that later
+// tables (and, from the smallest spare size on, records) fill it.
+void give_back_rest() {
+    std::size_t skip =
+        (cache_line - reinterpret_cast<std::uintptr_t>(storage_next)) & (cache_line - 1);
+    if (skip >= storage_left) return;
+    char* rest = storage_next + skip;
+    std::size_t left = std::min(storage_left - skip, first_block_size);
+    storage_left = 0;
+    for (std::size_t piece = first_block_size; piece >= (std::size_t{1} << smallest_reused_shift);
+         piece /= 2) {
+        if (left < piece) continue;
+        release_storage(rest, piece);
+        rest += piece;
+        left -= piece;
+    }
+}
+
 // A block with space for size bytes at least on a cache line: memory given back
 // when some is large enough, else a fresh one.
 void start_storage_block(std::size_t size) {
+    give_back_rest();
     if (reuse_as_block(size)) return;
     block_zeroed = true;
     if (!first_block_made) {
@@ -144,11 +171,6 @@ int reuse_index(std::size_t size) {
         return -1;
     return std::countr_zero(size) - smallest_reused_shift;
 }
-
-// Tables and arrays (powers of two from a cache line on) start on a cache line,
-// so that a slot of a power-of-two size never straddles two. Smaller memory is
-// not padded: texts of 16 and 32 bytes are as common as the smallest tables.
-constexpr std::size_t cache_line = 64;
 
 // The bytes to skip before memory of this size in the current block.
 std::size_t padding_for(std::size_t size) {

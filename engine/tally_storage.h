@@ -19,7 +19,7 @@ void* zeroed_storage(std::size_t size);
 std::size_t storage_given();
 // Gives back what zeroed_storage gave for size bytes: large memory goes back to
 // the system, a small one to the free list of its size (or, of another size,
-// stays unused); the free lists of 64 KiB and more become storage blocks when
+// stays unused); the free lists of 4 KiB and more become storage blocks when
 // the calling thread's block is full.
 void release_storage(void* memory, std::size_t size);
 // A copy of length bytes and a NUL, zero up to the next multiple of 8.

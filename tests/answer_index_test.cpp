@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -135,6 +136,45 @@ TEST(AnswerIndex, IndexedLookupAgreesWithTheListWalk) {
             AnswerTally* counted = find_or_add_answer(tally, question, text, bytes.size());
             ASSERT_EQ(counted,
                       expected != nullptr ? expected : question_entries(*tally, question).back());
+        }
+    }
+}
+
+// A question of one or two plain entries has no table; a third entry or a
+// pattern makes it from the entries in list order. Before and after, every
+// probe finds the entry the plain walk finds: letter case aside, the earlier
+// of two equal template entries, patterns met before or after the plain ones.
+TEST(AnswerIndex, ShortQuestionsFindTheFirstMatchBeforeAndAfterTheirTable) {
+    struct Step {
+        const char* text;
+        bool template_entry; // an entry of its own even when one matches
+    };
+    const std::vector<std::vector<Step>> cases = {
+        {{"Yes", true}, {"YES", true}, {"yes", false}, {"no", false}, {"yEs", false}},
+        {{"cold", false}, {"*PIZZA*", true}, {"Cold", false}, {"cold pizza", false}},
+        {{"*old*", true}, {"Bold", false}, {"cold", false}},
+        {{"a", false}, {"B", false}, {"@", true}, {"c", false}, {"ab", false}},
+        {{"", false}, {"x", false}, {"", false}, {"X", false}, {"y", false}},
+        {{"pizza", true}, {"Pizza", true}, {"PIZZA", true}, {"*zz*", true}, {"jazz", false}},
+    };
+    const char* probes[] = {"yes", "YES", "no", "cold", "COLD", "cold pizza", "pizza", "bold",
+                            "a",   "B",   "c",  "ab",   "",     "x",          "jazz",  "y"};
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        std::string name = "SHORT" + std::to_string(c);
+        QuestionnaireTally* tally = find_or_add_questionnaire(name.c_str());
+        bool pattern_met = false;
+        for (const Step& step : cases[c]) {
+            if (step.template_entry)
+                add_pattern_entry(tally, 0, step.text);
+            else
+                find_or_add_answer(tally, 0, step.text);
+            pattern_met = pattern_met || std::strpbrk(step.text, "*@") != nullptr;
+            const AnswerIndex& index = tally->answer_index[0];
+            EXPECT_EQ(index.is_listed(), !pattern_met && index.entry_count <= listed_entries)
+                << "case " << c << " after '" << step.text << "'";
+            for (const char* probe : probes)
+                EXPECT_EQ(find_answer(tally, 0, probe), walk_for_answer(tally, 0, probe))
+                    << "case " << c << " after '" << step.text << "', probe '" << probe << "'";
         }
     }
 }

@@ -39,16 +39,17 @@ ProbeLengths probe_lengths(const TaggedTable& table) {
 }
 
 ProbeLengths probe_lengths(const SeenUsers& users) {
-    std::size_t total = 0, longest = 0, mask = users.capacity - 1;
-    for (std::size_t i = 0; i < users.capacity; ++i) {
-        const SeenSlot& slot = users.slots[i];
+    SeenSlots slots = seen_slots(users);
+    std::size_t total = 0, longest = 0, mask = slots.count - 1;
+    for (std::size_t i = 0; i < slots.count; ++i) {
+        const SeenSlot& slot = slots.begin()[i];
         if (slot.stored_length == 0) continue;
         std::uint64_t hash = exact_hash(seen_user_id(slot), slot.stored_length - 1U);
         std::size_t distance = (i - (hash & mask)) & mask;
         total += distance;
         longest = std::max(longest, distance);
     }
-    return {static_cast<double>(total) / static_cast<double>(users.size), longest};
+    return {static_cast<double>(total) / static_cast<double>(seen_count(users)), longest};
 }
 
 // The text with bit 5 of its byte at place k flipped where bit k of bits is set:
@@ -72,7 +73,7 @@ TEST(PointerTable, TextsThatDifferInBitFiveSpreadOverTheTables) {
         add_seen_user(tally, user.data(), user.size());
     }
     EXPECT_EQ(tally->answer_index[0].entry_count, count);
-    EXPECT_EQ(tally->seen_users.size, count);
+    EXPECT_EQ(seen_count(tally->seen_users), count);
     for (unsigned i = 0; i < count; i += 97)
         EXPECT_TRUE(user_seen(tally, flip_bits("SysOp[\\]^SysOp[\\]^Ab", i).c_str())) << i;
     for (ProbeLengths probes :

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <random>
@@ -100,6 +101,16 @@ std::string printf_answer_line(const char* key, const AnswerTally& e, const Colu
     return text;
 }
 
+// An entry with its text after it, as the tally keeps them.
+struct StoredEntry {
+    explicit StoredEntry(const std::string& text)
+        : words(sizeof(AnswerTally) / 8 + text.size() / 8 + 1) {
+        std::memcpy(entry().text, text.data(), text.size());
+    }
+    AnswerTally& entry() { return *reinterpret_cast<AnswerTally*>(words.data()); }
+    std::vector<std::uint64_t> words;
+};
+
 TEST(FormatAnswerLine, AgreesWithPrintfOnRandomEntries) {
     std::mt19937_64 random(5);
     const char* const keys[] = {"FOOD     01", "", "Q        20", "LONGERNAMEKEY 07"};
@@ -115,8 +126,8 @@ TEST(FormatAnswerLine, AgreesWithPrintfOnRandomEntries) {
         return static_cast<std::int64_t>(random() % value);
     };
     for (int i = 0; i < 20000; ++i) {
-        AnswerTally entry{};
-        entry.text = const_cast<char*>(texts[random() % 7]);
+        StoredEntry stored(texts[random() % 7]);
+        AnswerTally& entry = stored.entry();
         entry.total = count();
         entry.male = entry.total == 0 ? 0 : count() % (entry.total + 1);
         entry.paid = entry.total == 0 ? 0 : count() % (entry.total + 1);
@@ -153,13 +164,14 @@ TEST(FormatAnswerLine, AgreesWithPrintfOnEveryWidth) {
     int lines = 0;
     for (std::int64_t count : counts) {
         // count in the male, free and overall columns, then in female, paid and overall
-        AnswerTally entries[2]{};
-        entries[0].total = entries[0].male = count;
-        entries[1].total = entries[1].paid = count;
+        const std::int64_t male_or_paid[2][2] = {{count, 0}, {0, count}};
         for (std::int64_t total : totals) {
-            for (AnswerTally& entry : entries) {
-                const std::string& text = texts[lines % 6];
-                entry.text = const_cast<char*>(text.c_str());
+            for (const auto& columns : male_or_paid) {
+                StoredEntry stored(texts[lines % 6]);
+                AnswerTally& entry = stored.entry();
+                entry.total = count;
+                entry.male = columns[0];
+                entry.paid = columns[1];
                 const char* key = keys[lines % 4];
                 ColumnSums sums{total, total, total, total, total};
                 char line[answer_line_size];
@@ -173,8 +185,8 @@ TEST(FormatAnswerLine, AgreesWithPrintfOnEveryWidth) {
     // Every percentage: count p of a total of 100, and p of 1000 for the rounding.
     for (std::int64_t p = 0; p <= 100; ++p) {
         for (std::int64_t total : {std::int64_t{100}, std::int64_t{1000}}) {
-            AnswerTally entry{};
-            entry.text = const_cast<char*>("x");
+            StoredEntry stored("x");
+            AnswerTally& entry = stored.entry();
             entry.total = entry.male = entry.paid = p * total / 100 + (total == 1000 ? 5 : 0);
             ColumnSums sums{total, total, total, total, total};
             char line[answer_line_size];
@@ -191,7 +203,9 @@ TEST(FormatAnswerLine, AgreesWithPrintfOnTextsAndKeysOfEveryByte) {
     for (int byte = 1; byte < 256; ++byte) {
         for (std::size_t length = 0; length <= 16; ++length) {
             std::string text(length, static_cast<char>(byte));
-            AnswerTally entry{const_cast<char*>(text.c_str()), 1, 1, 0};
+            StoredEntry stored(text);
+            AnswerTally& entry = stored.entry();
+            entry.total = entry.male = 1;
             std::string name = text.substr(0, 8);
             int question = static_cast<int>(length) % 20;
             char key[block_key_size];

@@ -66,7 +66,7 @@ TEST(Tally, CountedUsersArePerQuestionnaireAndCaseSensitive) {
     EXPECT_TRUE(user_seen(food, "ABCDEFGHIJKLMNOPQRSTUVWXYZ123"));
     EXPECT_FALSE(user_seen(food, "ABCDEFGHIJKLMNOPQRSTUVWXYZ12"));   // a prefix is another ID
     EXPECT_FALSE(user_seen(food, "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234")); // longer than any ID
-    EXPECT_EQ(food->seen_users.size, 2u);
+    EXPECT_EQ(seen_count(food->seen_users), 2u);
     // Enough users for the table to grow several times: all still found.
     for (int i = 0; i < 100; ++i) add_seen_user(pets, ("user" + std::to_string(i)).c_str());
     for (int i = 0; i < 100; ++i)

@@ -90,11 +90,10 @@ ReferenceTally reference_of_model() {
     for (QuestionnaireTally* t = tally_list.head; t; t = t->next) {
         ReferenceQuestionnaire& q = tally.questionnaires.emplace_back();
         q.name = t->name;
-        const SeenUsers& seen = t->seen_users;
-        for (std::uint32_t i = 0; i < seen.capacity; ++i)
-            if (seen.slots[i].stored_length != 0)
-                q.counted_users.emplace_back(seen_user_id(seen.slots[i]),
-                                             seen.slots[i].stored_length - 1U);
+        SeenSlots seen = seen_slots(t->seen_users);
+        for (const SeenSlot& slot : seen)
+            if (slot.stored_length != 0)
+                q.counted_users.emplace_back(seen_user_id(slot), slot.stored_length - 1U);
         for (int question = 0; question < tally_questions; ++question)
             for (AnswerTally* e : question_entries(*t, question))
                 q.answers[question].push_back({e->text, e->total, e->male, e->paid});
