@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/tally.h"
@@ -91,6 +94,24 @@ TEST(AnswerCounter, StopsWithAnswersLeftUncounted) {
             EXPECT_LE(entries.empty() ? 0 : entries[0]->total, 50000);
         }
     }
+}
+
+// A process held to one processor (taskset, a container's share) counts on one
+// thread: a second would only take turns with the first.
+TEST(AnswerCounter, OneProcessorStartsOneCountingThread) {
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &allowed)) ++first;
+    int held_to_one = 0;
+    std::thread([&] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(first, &one);
+        if (sched_setaffinity(0, sizeof one, &one) == 0) held_to_one = counting_threads();
+    }).join();
+    EXPECT_EQ(held_to_one, 1);
+    EXPECT_EQ(counting_threads(), CPU_COUNT(&allowed) > 1 ? 2 : 1);
 }
 
 } // namespace
