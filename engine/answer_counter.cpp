@@ -15,6 +15,7 @@
 #include "engine/answer_counter.h"
 #include "engine/tally_storage.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -192,7 +193,7 @@ AnswerCounter* start_answer_counter(int threads) {
         release(c);
         return nullptr;
     }
-    threads = threads < 1 ? 1 : threads > most_threads ? most_threads : threads;
+    threads = std::clamp(threads, 1, most_threads);
     const int chunks = chunk_count / threads;
     // A second thread that cannot start leaves every question to the first.
     while (c->threads < threads &&
