@@ -33,7 +33,12 @@ constexpr std::size_t chunk_size = 64 * 1024;
 constexpr int chunk_count = 32; // a huge page, shared out between the threads
 constexpr int most_threads = 2;
 
-// The threads a test asks for, or 0: as the processors allow.
+// Below this size one counting thread keeps up with the main thread (at 10 MB it
+// takes a third to two thirds of the main thread's time), and a second would
+// only add its start and its hand-offs.
+constexpr std::int64_t smallest_file_for_two = std::int64_t{32} << 20;
+
+// The threads a test asks for, or 0: as the processors and the size allow.
 int counting_threads_for_tests;
 
 // A given answer: this header, then the text, padded to a multiple of 8 bytes.
@@ -239,9 +244,10 @@ void stop_answer_counter(AnswerCounter* c) {
     release(c);
 }
 
-int counting_threads() {
+int counting_threads(std::int64_t file_size) {
     if (counting_threads_for_tests > 0) return counting_threads_for_tests;
-    return platform::usable_processors() > 1 ? most_threads : 1;
+    return file_size >= smallest_file_for_two && platform::usable_processors() > 1 ? most_threads
+                                                                                   : 1;
 }
 
 void set_counting_threads_for_tests(int threads) {

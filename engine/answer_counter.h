@@ -4,15 +4,18 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "engine/tally.h"
 
 struct AnswerCounter;
 
-// The counting threads worth starting: two where the process may run on more than
-// one processor (each counts half the questions), else one. A test may ask for
-// another number (0: as the processors allow again).
-int counting_threads();
+// The counting threads worth starting for a responses file of file_size bytes:
+// two where the process may run on more than one processor and the file is large
+// enough for the main thread to wait on one (each then counts about half the
+// questions), else one. A test may ask for another number (0: as the processors
+// and the size allow again).
+int counting_threads(std::int64_t file_size);
 void set_counting_threads_for_tests(int threads);
 
 // Starts counting threads, at most threads of them (1 or 2), the questions shared

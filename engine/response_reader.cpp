@@ -165,9 +165,10 @@ void read_responses(CountedAnswerHook keep) {
     BackwardFile file = open_backwards("qorprsps.txt", finish_counting);
     responses_descriptor = file.descriptor;
     // A file of one block is counted before a thread would have started.
-    answer_counter = file.prefetch != nullptr && keep == nullptr
-                         ? start_answer_counter(counting_threads())
-                         : nullptr;
+    answer_counter =
+        file.prefetch != nullptr && keep == nullptr
+            ? start_answer_counter(counting_threads(file.block.start + file.block.length))
+            : nullptr;
     // Also when a bad line ends the run by unwinding (tests) rather than exit.
     struct Closer {
         BackwardFile& file;

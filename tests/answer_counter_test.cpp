@@ -97,8 +97,10 @@ TEST(AnswerCounter, StopsWithAnswersLeftUncounted) {
 }
 
 // A process held to one processor (taskset, a container's share) counts on one
-// thread: a second would only take turns with the first.
-TEST(AnswerCounter, OneProcessorStartsOneCountingThread) {
+// thread, a second would only take turns with the first; so does a small file,
+// whose one counting thread keeps up with the main thread.
+TEST(AnswerCounter, OneProcessorOrASmallFileStartsOneCountingThread) {
+    constexpr std::int64_t large = std::int64_t{1} << 30;
     cpu_set_t allowed;
     ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
     int first = 0;
@@ -108,10 +110,11 @@ TEST(AnswerCounter, OneProcessorStartsOneCountingThread) {
         cpu_set_t one;
         CPU_ZERO(&one);
         CPU_SET(first, &one);
-        if (sched_setaffinity(0, sizeof one, &one) == 0) held_to_one = counting_threads();
+        if (sched_setaffinity(0, sizeof one, &one) == 0) held_to_one = counting_threads(large);
     }).join();
     EXPECT_EQ(held_to_one, 1);
-    EXPECT_EQ(counting_threads(), CPU_COUNT(&allowed) > 1 ? 2 : 1);
+    EXPECT_EQ(counting_threads(large), CPU_COUNT(&allowed) > 1 ? 2 : 1);
+    EXPECT_EQ(counting_threads(10'000'000), 1);
 }
 
 } // namespace
