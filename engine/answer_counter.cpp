@@ -16,7 +16,6 @@
 #include "engine/tally_storage.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -169,15 +168,20 @@ void hand_over(CountingThread& t) {
     t.filling.used = 0;
 }
 
-// The thread that counts the question's answers, always the same one. The
-// questions of a questionnaire alternate between two threads, and the bits of its
-// name pick which takes the first: the early questions, which most visits
-// answer, then do not all go to one thread. Fixed by the file, not by timing.
+// The thread that counts the question's answers, always the same one: the top
+// bit of a mix of the questionnaire's name and the question's number. The busy
+// questions (free text, whose tables outgrow the caches) then fall to the two
+// threads about evenly wherever they stand in their questionnaires; alternating
+// the questions of each questionnaire put 27 of the growing board's 42 free-text
+// questions on one thread. Fixed by the file, not by timing.
 CountingThread& thread_of(AnswerCounter& c, const QuestionnaireTally* tally, int question) {
     if (c.threads == 1) return c.thread[0];
-    std::uint64_t name;
-    std::memcpy(&name, tally->name, sizeof name);
-    return c.thread[(std::popcount(name) + question) & 1];
+    std::uint64_t x;
+    std::memcpy(&x, tally->name, sizeof x);
+    x += static_cast<std::uint64_t>(question + 1) * 0x9e3779b97f4a7c15;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111eb;
+    return c.thread[(x ^ (x >> 31)) >> 63];
 }
 
 // Starts the thread with its share of the chunks, from first on.
