@@ -64,8 +64,6 @@ struct Chunk {
     std::size_t used;
 };
 
-} // namespace
-
 // One counting thread and its chunks.
 struct CountingThread {
     pthread_t thread;
@@ -76,6 +74,8 @@ struct CountingThread {
     platform::HandoffQueue<Chunk, chunk_count> given, spare;
     bool failed = false; // memory ran out on the thread; read after joining it
 };
+
+} // namespace
 
 struct AnswerCounter {
     char* memory; // the chunks' buffers, one after the other
