@@ -24,6 +24,6 @@ cmake --build "$build" --target unit_tests qorplrpt run_bench make_board
 export TSAN_OPTIONS=halt_on_error=1:abort_on_error=1:second_deadlock_stack=1
 ctest --test-dir "$build" --output-on-failure -j2 \
     -R '^(HandoffQueue|BlockPrefetch|AnswerCounter|ReadLineBackwards|ReadResponses|BatchReference)[.]|^FaultsTest[.]ResponseReads'
-# A 3 MB board: the prefetch and the counting thread both run.
+# A 3 MB board: the prefetch and the counting threads run.
 "$build/bench/run_bench" --check --sizes 3 --timeout 300 --qorplrpt "$build/qorplrpt" \
     --make-board "$build/bench/make_board" --data "$build/bench/data"

@@ -131,6 +131,14 @@ AnswerTally* resolve_answer(AnswerIndex& index, AnswerWords& answer) {
     return record != nullptr ? entry_of(record) : first_pattern_match(index, answer);
 }
 
+void prefetch_resolved_slot(const AnswerIndex& index, std::uint64_t hash) {
+    if (index.is_listed()) {
+        __builtin_prefetch(index.listed);
+    } else if (index.resolved.capacity != 0) {
+        __builtin_prefetch(&index.resolved.slots[first_probe(index.resolved, hash)]);
+    }
+}
+
 void prefetch_resolved_record(const AnswerIndex& index, std::uint64_t hash) {
     if (index.is_listed()) {
         for (std::uint32_t i = 0; i < index.entry_count; ++i) __builtin_prefetch(index.listed[i]);

@@ -60,8 +60,10 @@ void load_answer(AnswerWords& answer, const char* text, std::size_t length);
 // lower case in place on the way, for the pattern index.
 AnswerTally* resolve_answer(AnswerIndex& index, AnswerWords& answer);
 
-// Hints for a lookup of this hash ahead: the first fetches the record it will
-// most likely look at, the second (later, the record at hand) that record's key.
+// Hints for a lookup of this hash ahead, in three steps a few answers apart: the
+// table slot where it begins (or the listed entries), the record it will most
+// likely look at, and (the record at hand by then) that record's key.
+void prefetch_resolved_slot(const AnswerIndex& index, std::uint64_t hash);
 void prefetch_resolved_record(const AnswerIndex& index, std::uint64_t hash);
 void prefetch_resolved_key(const AnswerIndex& index, std::uint64_t hash);
 

@@ -4,13 +4,13 @@
 // the rest are copied and cleaned by the backward reader (count_previous_line).
 // Each line shows its progress, is scanned (response_line_scanner), checked
 // against the rules of who is counted (response_rules), and its answer goes to the
-// answer counter's thread, to the caller's keep function, or straight into the
+// answer counter's threads, to the caller's keep function, or straight into the
 // model. Progress and failures go through engine_reports.
 //
 // Why so: on a large file the main thread's work per line is the run's limit, so
 // a line is looked at in place, a repeated user's line costs a few word compares,
-// and looking answers up, the larger half of the work, runs on a thread of its
-// own (bench/README.md has the figures).
+// and looking answers up, the larger half of the work, runs on threads of its
+// own, two where two processors can run them (bench/README.md has the figures).
 //
 // Invariants: the lines are counted exactly as reading the file line by line
 // with the C library would count them (the tests compare the two on random files
@@ -165,7 +165,10 @@ void read_responses(CountedAnswerHook keep) {
     BackwardFile file = open_backwards("qorprsps.txt", finish_counting);
     responses_descriptor = file.descriptor;
     // A file of one block is counted before a thread would have started.
-    answer_counter = file.prefetch != nullptr && keep == nullptr ? start_answer_counter() : nullptr;
+    answer_counter =
+        file.prefetch != nullptr && keep == nullptr
+            ? start_answer_counter(counting_threads(file.block.start + file.block.length))
+            : nullptr;
     // Also when a bad line ends the run by unwinding (tests) rather than exit.
     struct Closer {
         BackwardFile& file;

@@ -72,12 +72,11 @@ std::uint64_t name_hash(void* record) {
 // follows it in memory, so that a lookup that compares the text and counts the
 // entry mostly waits for one cache line, not two. Out of line: new answers are
 // the rarer case of the counting loop.
-[[gnu::noinline]] AnswerTally* add_answer(QuestionnaireTally* tally, int question, const char* text,
-                                          std::size_t length, bool matched_before,
-                                          std::uint64_t hash) {
+[[gnu::noinline]] AnswerTally* add_answer(AnswerIndex& index, const char* text, std::size_t length,
+                                          bool matched_before, std::uint64_t hash) {
     auto entry = static_cast<AnswerTally*>(zeroed_storage(sizeof(AnswerTally) + length + 1));
     std::memcpy(entry->text, text, length);
-    index_new_entry(index_to_change(tally, question), entry, length, matched_before, hash);
+    index_new_entry(index, entry, length, matched_before, hash);
     return entry;
 }
 
@@ -92,7 +91,8 @@ AnswerTally* look_up_answer(QuestionnaireTally* tally, int question, const char*
     AnswerIndex* index = index_of(tally, question);
     AnswerTally* found = index != nullptr ? resolve_answer(*index, answer) : nullptr;
     if (adding == Adding::never || (found != nullptr && adding == Adding::unmatched)) return found;
-    return add_answer(tally, question, text, length, found != nullptr, answer.hash);
+    return add_answer(index_to_change(tally, question), text, length, found != nullptr,
+                      answer.hash);
 }
 
 AnswerTally* look_up_answer(QuestionnaireTally* tally, int question, const char* text,
@@ -154,42 +154,22 @@ AnswerTally* add_pattern_entry(QuestionnaireTally* tally, int question, const ch
     return look_up_answer(tally, question, text, std::strlen(text), Adding::always);
 }
 
-namespace {
-
-// The slot where looking up an answer of this hash begins (a question without
-// a table: its listed entries), or null.
-const void* first_slot(const QuestionnaireTally* tally, int question, std::uint64_t hash) {
-    const AnswerIndex& index = tally->answer_index[question];
-    if (index.is_listed()) return index.listed;
-    const TaggedTable& table = index.resolved;
-    return table.capacity == 0 ? nullptr : &table.slots[first_probe(table, hash)];
-}
-
-} // namespace
-
-void prefetch_answer_slot(const QuestionnaireTally* tally, int question, std::uint64_t hash) {
-    if (const void* slot = first_slot(tally, question, hash)) __builtin_prefetch(slot);
-}
-
-void prefetch_answer_record(const QuestionnaireTally* tally, int question, std::uint64_t hash) {
-    prefetch_resolved_record(tally->answer_index[question], hash);
-}
-
-void prefetch_answer_key(const QuestionnaireTally* tally, int question, std::uint64_t hash) {
-    prefetch_resolved_key(tally->answer_index[question], hash);
-}
-
 void tally_answer(QuestionnaireTally* tally, int question, const char* text, std::size_t length,
                   bool male, bool paid) {
     count_entry(look_up_answer(tally, question, text, length, Adding::unmatched), male, paid);
 }
 
-void tally_answer(QuestionnaireTally* tally, int question, const char* text, std::size_t length,
-                  bool male, bool paid, std::uint64_t hash) {
+AnswerIndex& question_index_to_count(QuestionnaireTally* tally, int question) {
+    return index_to_change(tally, question);
+}
+
+void tally_answer_in(AnswerIndex& index, const char* text, std::size_t length, bool male, bool paid,
+                     std::uint64_t hash) {
     AnswerWords answer;
     load_words(answer, text, length);
     answer.hash = hash;
-    count_entry(look_up_answer(tally, question, text, length, Adding::unmatched, answer), male,
+    AnswerTally* found = resolve_answer(index, answer);
+    count_entry(found != nullptr ? found : add_answer(index, text, length, false, hash), male,
                 paid);
 }
 

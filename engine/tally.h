@@ -59,19 +59,25 @@ struct QuestionIndexes {
 };
 
 // Which thread owns what while the answer counter runs (engine/answer_counter.h),
-// from its start to the join in finish_answer_counter or stop_answer_counter:
+// from its start to the joins in finish_answer_counter or stop_answer_counter:
 // - the main thread: the questionnaire list (tally_list, next, name), the users
-//   counted (seen_users);
-// - the counting thread: the answer entries and their index (answer_index) of
-//   every questionnaire, through tally_answer.
-// A questionnaire is made by the main thread and reaches the counting thread
-// only inside a chunk of answers handed over through the queue, which orders the
-// making before every use there. Before the start and after the join the main
-// thread owns everything. A new field belongs to one side; a field both sides
-// need is a data race unless it travels through the queue. The storage that
-// records and tables come from is thread-local (tally_storage.cpp): each thread takes
-// memory from blocks of its own, and a table that grew leaves its old space to
-// the free list of the thread that grew it.
+//   counted (seen_users) and the questions' indexes themselves (answer_index:
+//   which questions have one and where it is), made by question_index_to_count
+//   before a question's first answer is handed over;
+// - each counting thread: the answer entries and the inside of the index
+//   (AnswerIndex) of the questions it counts, through tally_answer_in. Every
+//   answer of one question goes to the same counting thread, in the order read,
+//   so its entries are made and matched in that order; the threads share no
+//   question.
+// An index is made by the main thread and reaches a counting thread only inside
+// a chunk of answers handed over through its queue, which orders the making
+// before every use there; a counting thread reads no questionnaire record. Before
+// the start and after the joins the main thread owns everything. A new field
+// belongs to one side; a field both sides need is a data race unless it travels
+// through the queue. The storage that records and tables come from is
+// thread-local (tally_storage.cpp): each thread takes memory from blocks of its
+// own, and a table that grew leaves its old space to the free list of the thread
+// that grew it.
 struct QuestionnaireTally {
     QuestionnaireTally* next;
     char name[9]; // exactly as read: letter case and blanks kept
@@ -136,17 +142,14 @@ void add_seen_user(QuestionnaireTally* tally, const char* user_id, std::size_t l
 // payment code is 'P'.
 void tally_answer(QuestionnaireTally* tally, int question, const char* text, std::size_t length,
                   bool male, bool paid);
-// The same with the answer's hash (answer_hash) worked out already.
-void tally_answer(QuestionnaireTally* tally, int question, const char* text, std::size_t length,
-                  bool male, bool paid, std::uint64_t hash);
 
-// Hints that let lookups of answers given ahead overlap their waits for memory:
-// the first fetches the table slot where the lookup begins, the second (some
-// answers later, the slot at hand by then) the record it leads to, the third
-// (later again) the text of that record.
-void prefetch_answer_slot(const QuestionnaireTally* tally, int question, std::uint64_t hash);
-void prefetch_answer_record(const QuestionnaireTally* tally, int question, std::uint64_t hash);
-void prefetch_answer_key(const QuestionnaireTally* tally, int question, std::uint64_t hash);
+// The question's index, made now when it has none (for the answer counter, which
+// counts into the index on another thread).
+AnswerIndex& question_index_to_count(QuestionnaireTally* tally, int question);
+// Counts as tally_answer does, into the question's index, with the answer's hash
+// (answer_hash) worked out already; reads no questionnaire record.
+void tally_answer_in(AnswerIndex& index, const char* text, std::size_t length, bool male, bool paid,
+                     std::uint64_t hash);
 
 // Forgets the whole tally model, so that one process can build a new one (fuzz
 // targets); the caller releases the memory it took.

@@ -14,8 +14,8 @@
 // the bench machine the first touch of a 4 KiB page costs about 10 us (a 100 MB
 // run took 7 700 page faults in small pages, about 650 with 2 MiB ones; see
 // bench/README.md). Blocks and free lists per thread let the main thread (users,
-// questionnaires) and the counting thread (answers and their index) take memory
-// without a lock.
+// questionnaires, the questions' indexes) and the counting threads (answer
+// entries and the tables inside the indexes) take memory without a lock.
 //
 // Memory comes zeroed. Fresh memory from the system is zero already: records
 // taken from a fresh block are not cleared again (a board of a million
@@ -30,7 +30,7 @@
 // that texts can be read a word at a time up to the word that holds their NUL;
 // memory goes back only to the free list of its own size on the thread that took
 // it; running out is the calling thread's failure (engine_reports): the error
-// window on the main thread, std::bad_alloc on the counting thread.
+// window on the main thread, std::bad_alloc on a counting thread.
 #include "engine/tally_storage.h"
 
 #include <algorithm>

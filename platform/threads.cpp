@@ -1,5 +1,7 @@
 #include "platform/threads.h"
 
+#include <sched.h>
+
 #include <cstddef>
 
 namespace platform {
@@ -12,6 +14,14 @@ bool start_thread(pthread_t& thread, void* (*run)(void*), void* argument) {
                    pthread_create(&thread, &attributes, run, argument) == 0;
     pthread_attr_destroy(&attributes);
     return started;
+}
+
+int usable_processors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    const int count = CPU_COUNT(&set);
+    return count > 0 ? count : 1;
 }
 
 } // namespace platform

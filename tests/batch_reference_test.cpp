@@ -3,7 +3,8 @@
 // against the plainly written reference of support/reference_tally.h, on boards
 // written out and generated, each read in blocks of the production size and in
 // tiny ones: the tiny blocks take small files down the multi-block, threaded path,
-// with lines across block ends.
+// with lines across block ends, and the questions shared out between two counting
+// threads whatever processors the machine has.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "engine/tally.h"
 #include "platform/exit_status.h"
 #include "support/batch_block_size.h"
+#include "support/counting_threads.h"
 #include "support/exit_capture.h"
 #include "support/program_lifetime.h"
 #include "support/reference_tally.h"
@@ -44,6 +46,7 @@ void expect_as_reference(const Board& board, std::int64_t block_size) {
     ReferenceTally reference = reference_of_model();
     const bool sound = reference_read_responses(reference, board.responses);
     BatchBlockSize size(block_size);
+    CountingThreads threads(2);
     EXPECT_EQ(exit_status_of([] { read_responses(); }), sound ? -1 : exit_error);
     EXPECT_EQ(model_text(), reference_text(reference));
 }

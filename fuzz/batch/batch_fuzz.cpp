@@ -2,10 +2,11 @@
 // the tally model checked against the tests' plain reference of the path. The
 // input is one byte that picks the size of the blocks the responses file is read
 // in (tiny blocks take small files down the multi-block path, with the prefetch
-// and counting threads), the responses file, then "~~~~\n" and the template file
-// when it has one.
+// and two counting threads, whatever processors the machine has), the responses
+// file, then "~~~~\n" and the template file when it has one.
 #include "fuzz/fuzz_support.h"
 
+#include "engine/answer_counter.h"
 #include "engine/backward_file.h"
 #include "engine/response_reader.h"
 #include "outputs/report_writer.h"
@@ -73,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1 || size > size_cap) return 0;
     start_fuzzing();
     set_batch_block_size_for_tests(block_size_of(data[0]));
+    set_counting_threads_for_tests(2);
     const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
     const std::size_t cut = input.find(separator);
     const std::string responses(input.substr(0, cut));
