@@ -175,7 +175,7 @@ void list_in_table(AnswerIndex& index) {
     }
 }
 
-// Room for the question's next entry: in the index while the question is short
+// Space for the question's next entry: in the index while the question is short
 // and plain, else in the array, which doubles when full.
 void make_entry_space(AnswerIndex& index, bool pattern) {
     bool has_table = !index.is_listed() && index.entries != nullptr;
