@@ -581,7 +581,7 @@ void try_in_turn(PatternSearch& search) {
 // visit several nodes for each pattern, so past about one for every two patterns
 // it stops, and the patterns before the earliest match so far are tried in turn.
 void walk_segments(PatternSearch& search) {
-    if (search.index.trie.root.child_distances == nullptr) return;
+    if (trie_is_empty(search.index.trie)) return;
     if (!search.positions_known) {
         load_positions(answer_positions, search.answer.text(), search.answer.length);
         search.positions_known = true;

@@ -188,7 +188,7 @@ TEST(PatternIndex, PhrasePatternsLeaveTheTrieEmpty) {
     }
     const PatternIndex& index = *tally->answer_index[0].patterns;
     EXPECT_GT(index.pattern_count, 32u);
-    EXPECT_EQ(index.trie.root.child_distances, nullptr);
+    EXPECT_TRUE(trie_is_empty(index.trie));
     EXPECT_EQ(index.visits, 0u);
 }
 
@@ -239,6 +239,25 @@ TEST(SegmentTrie, ResidueCoverHoldsTheModuliOfEveryResidue) {
     std::vector<std::uint32_t> all(64);
     for (std::uint32_t i = 0; i < 64; ++i) all[i] = 3 * i;
     EXPECT_EQ(residue_cover(all.data(), all.size()) >> 62, 1u); // 64, not 3 x 64 = 0 mod 64
+}
+
+// Random distances, small and up to 2^32 - 1, against residues worked out with '%'.
+TEST(SegmentTrie, ResidueCoverAgreesWithDivision) {
+    std::mt19937 random(64);
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<std::uint32_t> distances(1 + random() % 80);
+        std::uint32_t range =
+            round % 3 == 0 ? UINT32_MAX : 1 + random() % (round % 3 == 1 ? 300 : 70000);
+        for (std::uint32_t& d : distances) d = static_cast<std::uint32_t>(random() % range);
+        std::uint64_t expected = 0;
+        for (std::uint32_t m = 2; m <= 64 && m <= distances.size(); ++m) {
+            std::uint64_t residues = 0;
+            for (std::uint32_t d : distances) residues |= std::uint64_t{1} << d % m;
+            if (residues == (m == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << m) - 1))
+                expected |= std::uint64_t{1} << (m - 2);
+        }
+        ASSERT_EQ(residue_cover(distances.data(), distances.size()), expected) << round;
+    }
 }
 
 } // namespace
