@@ -610,10 +610,13 @@ AnswerTally* first_matching_pattern(PatternIndex& index, const char* folded, std
     if (index.pattern_count <= linear_limit()) {
         try_in_turn(search);
     } else {
-        // The bucket walks look at the answer's characters first.
-        search.pairs = answer_pairs(answer.text(), answer.length);
-        search.characters = answer_characters(answer.text(), answer.length);
-        search.known = true;
+        // The bucket walks look at the answer's characters first; a walk of the trie
+        // alone needs them only for the patterns it tries.
+        if (index.unanchored != nullptr || index.anchor_filter != nullptr) {
+            search.pairs = answer_pairs(answer.text(), answer.length);
+            search.characters = answer_characters(answer.text(), answer.length);
+            search.known = true;
+        }
         // The places of the answer's plain characters, found once for both walks.
         thread_local std::vector<std::uint32_t> plain;
         plain.clear();

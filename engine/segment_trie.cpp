@@ -196,10 +196,12 @@ bool stopped(const TrieWalk& walk) {
 void walk_children(Walker& walker, const TrieNode& node, const std::uint64_t* set,
                    std::size_t depth, std::uint32_t distance, const std::uint64_t* characters) {
     std::uint64_t* next = walker.sets.data() + (depth + 1) * walker.words;
+    // Bit b of word w is character 64 w + b, whose child bit is b.
     for (int w = 0; w < 4; ++w)
-        for (std::uint64_t bits = characters[w]; bits != 0; bits &= bits - 1) {
+        for (std::uint64_t bits = characters[w] & node.child_characters; bits != 0;
+             bits &= bits - 1) {
             auto c = static_cast<unsigned char>(64 * w + std::countr_zero(bits));
-            if (c == '*' || c == '@' || (node.child_characters >> (c % 64) & 1) == 0) continue;
+            if (c == '*' || c == '@') continue;
             if (stopped(walker.walk)) return;
             // The places first: they rule many children out without a lookup.
             const std::uint64_t* places = places_of(walker.walk.answer, c);
@@ -255,7 +257,8 @@ std::size_t distance_count(const TrieNode& node) {
 // The distances (0 to 255) from a place of the set to a plain character of the
 // answer: a child at another distance cannot be reached. Worth its cost while the
 // set has few places and the children many distances (one letter far apart, whose
-// places the characters of the answer do not narrow).
+// places the characters of the answer do not narrow, and deep nodes of a few
+// places, each of whose distances would else look for the characters after them).
 constexpr std::size_t most_places_for_reach = 32;
 
 void plain_distances(const Walker& walker, const std::uint64_t* set, std::uint64_t* reach) {
@@ -277,13 +280,14 @@ void walk_node(Walker& walker, const TrieNode& node, const std::uint64_t* set, s
         if (walk.try_pattern(walk.context, item - 1)) walk.first = item - 1;
     if (node.child_characters == 0) return;
     std::size_t places = population(set, walker.words);
-    if (depth > 0 && places * walker.plain.size() < distance_count(node))
+    std::size_t meets = places * walker.plain.size();
+    if (depth > 0 && meets < 256 && meets < distance_count(node))
         return walk_plain_after(walker, node, set, depth);
     // The characters of the answer, or, when fewer, those the set's places lead to.
     bool few = places < walk.answer.row_count - 1;
     std::uint64_t reach[4] = {~std::uint64_t{0}, ~std::uint64_t{0}, ~std::uint64_t{0},
                               ~std::uint64_t{0}};
-    if (depth > 0 && !few && places <= most_places_for_reach) plain_distances(walker, set, reach);
+    if (depth > 0 && places <= most_places_for_reach) plain_distances(walker, set, reach);
     for (int w = 0; w < 4; ++w)
         for (std::uint64_t bits = node.child_distances[w] & reach[w]; bits != 0; bits &= bits - 1) {
             auto distance = static_cast<std::uint32_t>(64 * w + std::countr_zero(bits));
