@@ -381,19 +381,21 @@ bool is_rare_gram(const AnchorChoice& anchor) {
 }
 
 // True when some window of five characters without '*' holds rare_gram_size plain
-// ones: the pattern has a gram of that many.
+// ones (three): the pattern has a gram of that many. Each plain character is
+// checked against the one two plain characters before it in its run.
 bool has_rare_gram_size(const char* text, std::size_t length) {
-    std::size_t run_begin = 0;
-    int plain = 0;
+    static_assert(rare_gram_size == 3);
+    constexpr std::size_t none = SIZE_MAX;
+    std::size_t last = none;
+    std::size_t before_last = none;
     for (std::size_t i = 0; i < length; ++i) {
         if (text[i] == '*') {
-            run_begin = i + 1;
-            plain = 0;
-            continue;
+            last = before_last = none;
+        } else if (text[i] != '@') {
+            if (before_last != none && i - before_last < gram_window) return true;
+            before_last = last;
+            last = i;
         }
-        plain += is_plain(text[i]) ? 1 : 0;
-        if (i >= run_begin + gram_window && is_plain(text[i - gram_window])) --plain;
-        if (plain >= rare_gram_size) return true;
     }
     return false;
 }

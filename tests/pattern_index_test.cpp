@@ -163,6 +163,47 @@ TEST(PatternIndex, FarLettersMeetFewPatterns) {
     expect_periodic_answers_match_list(tally, 7);
 }
 
+// Answers made from the patterns themselves ('@' and '*' filled with random
+// letters), so that each has a pattern that matches it, over an alphabet of two
+// or three letters with long runs of '@': the walk goes deep with a set of one or
+// two places, where the distances that no plain character lies at are passed over.
+// Each answer lands on the first pattern of the list that matches it.
+TEST(PatternIndex, AnswersMadeFromThePatternsFindTheFirstThatMatches) {
+    struct Case {
+        const char* alphabet;
+        int longest_run;
+        int longest;
+    } cases[] = {{"a", 20, 200}, {"ab", 12, 120}, {"abc", 6, 60}, {"ab", 3, 300}};
+    std::mt19937 random(13);
+    int question = 0;
+    QuestionnaireTally* tally = find_or_add_questionnaire("FILLED  ");
+    for (const Case& c : cases) {
+        TextShape shape{c.alphabet, 0, 2, c.longest_run, c.longest};
+        std::vector<std::string> patterns;
+        for (int i = 0; i < 400; ++i) {
+            patterns.push_back("*" + random_text(random, shape) + "*");
+            add_pattern_entry(tally, question, patterns.back().c_str());
+        }
+        std::size_t letters = std::char_traits<char>::length(c.alphabet);
+        for (int i = 0; i < 1500; ++i) {
+            std::string answer;
+            for (char k : patterns[random() % patterns.size()]) {
+                if (k == '@')
+                    answer += c.alphabet[random() % letters];
+                else if (k == '*')
+                    answer += std::string(random() % 3, c.alphabet[random() % letters]);
+                else
+                    answer += k;
+            }
+            AnswerTally* expected = walk_for_answer(tally, question, answer);
+            ASSERT_NE(expected, nullptr) << answer;
+            ASSERT_EQ(find_or_add_answer(tally, question, answer.c_str()), expected)
+                << "question " << question << " answer '" << answer << "'";
+        }
+        ++question;
+    }
+}
+
 // Phrases with a '*' or '@' as a growing board's answers hold them ("*cold
 // pizza*", "beer and fish @home"): past 32 they are filed under grams of their
 // runs of letters, so the ordinary answers of the question never walk the trie,
