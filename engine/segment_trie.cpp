@@ -63,6 +63,8 @@ TrieNode* child_for(SegmentTrie& trie, TrieNode* parent, const SegmentLiteral& l
     child->full_moduli = full_moduli;
     child->first_number = number;
     table_insert(trie.children, word_hash(child->key), child);
+    if (parent->child_distances == nullptr)
+        parent->child_distances = static_cast<std::uint64_t*>(zeroed_storage(4 * 8));
     parent->child_distances[literal.distance / 64] |= std::uint64_t{1} << (literal.distance % 64);
     parent->child_characters |= std::uint64_t{1} << (literal.character % 64);
     return child;

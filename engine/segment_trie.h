@@ -41,19 +41,18 @@ struct SegmentLiteral {
 constexpr std::size_t trie_depth = 6;
 constexpr std::uint32_t farthest_trie_distance = 255;
 
-// A node of 64 bytes, which the tally storage places on a cache line of its own:
-// all that a walk reads of it (its key, to tell it from other records of its
-// slot's hash, the residues, its children's distances and characters and its first
-// pattern) comes in the line that the lookup loads.
+// A node of 40 bytes: its key (to tell it from other records of its slot's hash)
+// in place of its parent, distance and character, and its last pattern kept by
+// pattern number (a board of many patterns has a node or more for each, most of
+// them leaves, which have no child distances).
 struct TrieNode {
-    std::uint64_t key;                // parent's address, child's distance and character
-    std::uint64_t full_moduli;        // bit m - 2 for each modulus m (2 to 64), see above
-    std::uint64_t child_characters;   // a bit for each character of a child, modulo 64
-    std::uint64_t child_distances[4]; // a bit for each distance of a child
-    std::uint32_t first_number;       // the earliest pattern at or below the node
-    std::uint32_t first_item;         // number + 1 of the first pattern ending here, or 0
+    std::uint64_t key;              // parent's address, child's distance and character
+    std::uint64_t full_moduli;      // bit m - 2 for each modulus m (2 to 64), see above
+    std::uint64_t child_characters; // a bit for each character of a child, modulo 64
+    std::uint64_t* child_distances; // four words: a bit for each distance of a child
+    std::uint32_t first_number;     // the earliest pattern at or below the node
+    std::uint32_t first_item;       // number + 1 of the first pattern ending here, or 0
 };
-static_assert(sizeof(TrieNode) == 64);
 
 // The patterns that end at a node, by pattern number: the next at its node and,
 // for the first, the last, each as number + 1, or 0.
