@@ -381,19 +381,21 @@ bool is_rare_gram(const AnchorChoice& anchor) {
 }
 
 // True when some window of five characters without '*' holds rare_gram_size plain
-// ones: the pattern has a gram of that many.
+// ones (three): the pattern has a gram of that many. Each plain character is
+// checked against the one two plain characters before it in its run.
 bool has_rare_gram_size(const char* text, std::size_t length) {
-    std::size_t run_begin = 0;
-    int plain = 0;
+    static_assert(rare_gram_size == 3);
+    constexpr std::size_t none = SIZE_MAX;
+    std::size_t last = none;
+    std::size_t before_last = none;
     for (std::size_t i = 0; i < length; ++i) {
         if (text[i] == '*') {
-            run_begin = i + 1;
-            plain = 0;
-            continue;
+            last = before_last = none;
+        } else if (text[i] != '@') {
+            if (before_last != none && i - before_last < gram_window) return true;
+            before_last = last;
+            last = i;
         }
-        plain += is_plain(text[i]) ? 1 : 0;
-        if (i >= run_begin + gram_window && is_plain(text[i - gram_window])) --plain;
-        if (plain >= rare_gram_size) return true;
     }
     return false;
 }
@@ -581,7 +583,7 @@ void try_in_turn(PatternSearch& search) {
 // visit several nodes for each pattern, so past about one for every two patterns
 // it stops, and the patterns before the earliest match so far are tried in turn.
 void walk_segments(PatternSearch& search) {
-    if (search.index.trie.root.child_distances == nullptr) return;
+    if (trie_is_empty(search.index.trie)) return;
     if (!search.positions_known) {
         load_positions(answer_positions, search.answer.text(), search.answer.length);
         search.positions_known = true;
@@ -610,10 +612,13 @@ AnswerTally* first_matching_pattern(PatternIndex& index, const char* folded, std
     if (index.pattern_count <= linear_limit()) {
         try_in_turn(search);
     } else {
-        // The bucket walks look at the answer's characters first.
-        search.pairs = answer_pairs(answer.text(), answer.length);
-        search.characters = answer_characters(answer.text(), answer.length);
-        search.known = true;
+        // The bucket walks look at the answer's characters first; a walk of the trie
+        // alone needs them only for the patterns it tries.
+        if (index.unanchored != nullptr || index.anchor_filter != nullptr) {
+            search.pairs = answer_pairs(answer.text(), answer.length);
+            search.characters = answer_characters(answer.text(), answer.length);
+            search.known = true;
+        }
         // The places of the answer's plain characters, found once for both walks.
         thread_local std::vector<std::uint32_t> plain;
         plain.clear();

@@ -1,6 +1,7 @@
 #include "engine/segment_trie.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -16,19 +17,39 @@ std::uint64_t all_residues(std::uint32_t modulus) {
     return modulus == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << modulus) - 1;
 }
 
+// x % m without a division, from m's 64-bit reciprocal (exact for every x below
+// 2^32): covers take one remainder for each place and each modulus, and a
+// division costs tens of cycles.
+struct Modulus {
+    std::uint64_t reciprocal;
+    std::uint32_t value;
+};
+
+constexpr auto modulus_table = [] {
+    std::array<Modulus, largest_modulus + 1> table{};
+    for (std::uint32_t m = 1; m <= largest_modulus; ++m) table[m] = {~std::uint64_t{0} / m + 1, m};
+    return table;
+}();
+
+std::uint64_t remainder_of(std::uint64_t x, const Modulus& modulus) {
+    if (x > UINT32_MAX) return x % modulus.value;
+    std::uint64_t low = modulus.reciprocal * x;
+    return static_cast<std::uint64_t>((static_cast<__uint128_t>(low) * modulus.value) >> 64);
+}
+
+// The parent's address (below 2^48) with the distance (below 256) and the
+// character above it: one key for each child.
 std::uint64_t child_key(const TrieNode* parent, std::uint32_t distance, unsigned char character) {
-    return reinterpret_cast<std::uintptr_t>(parent) ^
+    return reinterpret_cast<std::uintptr_t>(parent) |
            (static_cast<std::uint64_t>(distance << 8 | character) << 48);
 }
 
 TrieNode* find_child(const SegmentTrie& trie, const TrieNode* parent, std::uint32_t distance,
                      unsigned char character) {
-    return static_cast<TrieNode*>(table_find(
-        trie.children, word_hash(child_key(parent, distance, character)), [&](void* record) {
-            const auto* node = static_cast<const TrieNode*>(record);
-            return node->parent == parent && node->distance == distance &&
-                   node->character == character;
-        }));
+    std::uint64_t key = child_key(parent, distance, character);
+    return static_cast<TrieNode*>(table_find(trie.children, word_hash(key), [&](void* record) {
+        return static_cast<const TrieNode*>(record)->key == key;
+    }));
 }
 
 TrieNode* child_for(SegmentTrie& trie, TrieNode* parent, const SegmentLiteral& literal,
@@ -38,13 +59,10 @@ TrieNode* child_for(SegmentTrie& trie, TrieNode* parent, const SegmentLiteral& l
         return child;
     }
     auto child = static_cast<TrieNode*>(zeroed_storage(sizeof(TrieNode)));
-    child->parent = parent;
+    child->key = child_key(parent, literal.distance, literal.character);
     child->full_moduli = full_moduli;
     child->first_number = number;
-    child->distance = static_cast<std::uint16_t>(literal.distance);
-    child->character = literal.character;
-    table_insert(trie.children, word_hash(child_key(parent, literal.distance, literal.character)),
-                 child);
+    table_insert(trie.children, word_hash(child->key), child);
     if (parent->child_distances == nullptr)
         parent->child_distances = static_cast<std::uint64_t*>(zeroed_storage(4 * 8));
     parent->child_distances[literal.distance / 64] |= std::uint64_t{1} << (literal.distance % 64);
@@ -55,14 +73,15 @@ TrieNode* child_for(SegmentTrie& trie, TrieNode* parent, const SegmentLiteral& l
 } // namespace
 
 std::uint64_t residue_cover(const std::uint32_t* distances, std::size_t count) {
-    std::uint64_t moduli = 0;
+    std::uint64_t covered = 0;
     for (std::uint32_t modulus = 2; modulus <= largest_modulus && modulus <= count; ++modulus) {
         std::uint64_t residues = 0;
-        for (std::size_t i = 0; i < count; ++i)
-            residues |= std::uint64_t{1} << distances[i] % modulus;
-        if (residues == all_residues(modulus)) moduli |= std::uint64_t{1} << (modulus - 2);
+        std::uint64_t all = all_residues(modulus);
+        for (std::size_t i = 0; i < count && residues != all; ++i)
+            residues |= std::uint64_t{1} << remainder_of(distances[i], modulus_table[modulus]);
+        if (residues == all) covered |= std::uint64_t{1} << (modulus - 2);
     }
-    return moduli;
+    return covered;
 }
 
 void trie_insert(SegmentTrie& trie, const SegmentLiteral* literals, std::size_t count,
@@ -72,13 +91,15 @@ void trie_insert(SegmentTrie& trie, const SegmentLiteral* literals, std::size_t 
         if (literals[k].distance > farthest_trie_distance) break;
         node = child_for(trie, node, literals[k], full_moduli, number);
     }
-    while (trie.next_capacity <= number)
-        make_space(trie.next_item, trie.next_capacity, trie.next_capacity);
-    if (node->last_item == 0)
+    while (trie.link_capacity <= number)
+        make_space(trie.links, trie.link_capacity, trie.link_capacity);
+    if (node->first_item == 0) {
         node->first_item = number + 1;
-    else
-        trie.next_item[node->last_item - 1] = number + 1;
-    node->last_item = number + 1;
+    } else {
+        TrieItemLinks& first = trie.links[node->first_item - 1];
+        trie.links[first.last - 1].next = number + 1;
+    }
+    trie.links[node->first_item - 1].last = number + 1;
 }
 
 namespace {
@@ -131,11 +152,13 @@ bool residues_allow(Walker& walker, std::uint64_t moduli) {
          unknown &= unknown - 1) {
         auto modulus = static_cast<std::uint32_t>(std::countr_zero(unknown)) + 2;
         std::uint64_t residues = 0;
-        for (std::size_t i = 0; i < walker.words; ++i)
+        std::uint64_t all = all_residues(modulus);
+        for (std::size_t i = 0; i < walker.words && residues != all; ++i)
             for (std::uint64_t bits = walker.first_places[i]; bits != 0; bits &= bits - 1)
-                residues |= std::uint64_t{1} << (64 * i + std::countr_zero(bits)) % modulus;
+                residues |= std::uint64_t{1} << remainder_of(64 * i + std::countr_zero(bits),
+                                                             modulus_table[modulus]);
         walker.known_moduli |= std::uint64_t{1} << (modulus - 2);
-        if (residues == all_residues(modulus))
+        if (residues == all)
             walker.full_moduli |= std::uint64_t{1} << (modulus - 2);
         else
             return false;
@@ -175,10 +198,12 @@ bool stopped(const TrieWalk& walk) {
 void walk_children(Walker& walker, const TrieNode& node, const std::uint64_t* set,
                    std::size_t depth, std::uint32_t distance, const std::uint64_t* characters) {
     std::uint64_t* next = walker.sets.data() + (depth + 1) * walker.words;
+    // Bit b of word w is character 64 w + b, whose child bit is b.
     for (int w = 0; w < 4; ++w)
-        for (std::uint64_t bits = characters[w]; bits != 0; bits &= bits - 1) {
+        for (std::uint64_t bits = characters[w] & node.child_characters; bits != 0;
+             bits &= bits - 1) {
             auto c = static_cast<unsigned char>(64 * w + std::countr_zero(bits));
-            if (c == '*' || c == '@' || (node.child_characters >> (c % 64) & 1) == 0) continue;
+            if (c == '*' || c == '@') continue;
             if (stopped(walker.walk)) return;
             // The places first: they rule many children out without a lookup.
             const std::uint64_t* places = places_of(walker.walk.answer, c);
@@ -234,7 +259,8 @@ std::size_t distance_count(const TrieNode& node) {
 // The distances (0 to 255) from a place of the set to a plain character of the
 // answer: a child at another distance cannot be reached. Worth its cost while the
 // set has few places and the children many distances (one letter far apart, whose
-// places the characters of the answer do not narrow).
+// places the characters of the answer do not narrow, and deep nodes of a few
+// places, each of whose distances would else look for the characters after them).
 constexpr std::size_t most_places_for_reach = 32;
 
 void plain_distances(const Walker& walker, const std::uint64_t* set, std::uint64_t* reach) {
@@ -252,17 +278,18 @@ void walk_node(Walker& walker, const TrieNode& node, const std::uint64_t* set, s
     if (++walk.visits > walk.budget || node.first_number >= walk.first) return;
     if (node.full_moduli != 0 && !residues_allow(walker, node.full_moduli)) return;
     for (std::uint32_t item = node.first_item; item != 0 && item - 1 < walk.first;
-         item = walker.trie.next_item[item - 1])
+         item = walker.trie.links[item - 1].next)
         if (walk.try_pattern(walk.context, item - 1)) walk.first = item - 1;
-    if (node.child_distances == nullptr) return;
+    if (node.child_characters == 0) return;
     std::size_t places = population(set, walker.words);
-    if (depth > 0 && places * walker.plain.size() < distance_count(node))
+    std::size_t meets = places * walker.plain.size();
+    if (depth > 0 && meets < 256 && meets < distance_count(node))
         return walk_plain_after(walker, node, set, depth);
     // The characters of the answer, or, when fewer, those the set's places lead to.
     bool few = places < walk.answer.row_count - 1;
     std::uint64_t reach[4] = {~std::uint64_t{0}, ~std::uint64_t{0}, ~std::uint64_t{0},
                               ~std::uint64_t{0}};
-    if (depth > 0 && !few && places <= most_places_for_reach) plain_distances(walker, set, reach);
+    if (depth > 0 && places <= most_places_for_reach) plain_distances(walker, set, reach);
     for (int w = 0; w < 4; ++w)
         for (std::uint64_t bits = node.child_distances[w] & reach[w]; bits != 0; bits &= bits - 1) {
             auto distance = static_cast<std::uint32_t>(64 * w + std::countr_zero(bits));
@@ -275,7 +302,7 @@ void walk_node(Walker& walker, const TrieNode& node, const std::uint64_t* set, s
 } // namespace
 
 bool walk_trie(const SegmentTrie& trie, TrieWalk& walk) {
-    if (trie.root.child_distances == nullptr) return true;
+    if (trie_is_empty(trie)) return true;
     thread_local std::vector<std::uint64_t> sets;
     std::size_t words = walk.answer.words;
     sets.resize((trie_depth + 2) * words);

@@ -41,25 +41,38 @@ struct SegmentLiteral {
 constexpr std::size_t trie_depth = 6;
 constexpr std::uint32_t farthest_trie_distance = 255;
 
+// A node of 40 bytes: its key (to tell it from other records of its slot's hash)
+// in place of its parent, distance and character, and its last pattern kept by
+// pattern number (a board of many patterns has a node or more for each, most of
+// them leaves, which have no child distances).
 struct TrieNode {
-    const TrieNode* parent;
+    std::uint64_t key;              // parent's address, child's distance and character
     std::uint64_t full_moduli;      // bit m - 2 for each modulus m (2 to 64), see above
-    std::uint64_t* child_distances; // four words: a bit for each distance of a child
     std::uint64_t child_characters; // a bit for each character of a child, modulo 64
+    std::uint64_t* child_distances; // four words: a bit for each distance of a child
     std::uint32_t first_number;     // the earliest pattern at or below the node
     std::uint32_t first_item;       // number + 1 of the first pattern ending here, or 0
-    std::uint32_t last_item;
-    std::uint16_t distance;
-    unsigned char character;
+};
+
+// The patterns that end at a node, by pattern number: the next at its node and,
+// for the first, the last, each as number + 1, or 0.
+struct TrieItemLinks {
+    std::uint32_t next;
+    std::uint32_t last;
 };
 
 // All zero is an empty trie.
 struct SegmentTrie {
     TrieNode root;
-    PointerTable children;    // (parent, distance, character) -> TrieNode
-    std::uint32_t* next_item; // by pattern number: number + 1 of the next at its node, or 0
-    std::uint32_t next_capacity;
+    PointerTable children; // child key -> TrieNode
+    TrieItemLinks* links;
+    std::uint32_t link_capacity;
 };
+
+// True when no pattern is filed in the trie.
+inline bool trie_is_empty(const SegmentTrie& trie) {
+    return trie.root.child_characters == 0;
+}
 
 // The moduli (bit m - 2 for m from 2 to 64) under which the distances fall on every
 // residue.

@@ -60,34 +60,35 @@ std::size_t compile_pattern(const char* pattern, std::size_t length, PatternStep
     return count;
 }
 
+// One pass: a character's row is added (zero) when it first comes, so that each
+// character is folded and looked up once.
 void load_positions(AnswerPositions& answer, const char* text, std::size_t length) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     // Only the rows of the answer before are taken back: row_of starts all zero
     // (the record is zeroed or from a previous load).
     for (std::size_t row = 1; row < answer.row_count; ++row)
         answer.row_of[answer.character_of_row[row]] = 0;
-    std::size_t rows = 1;
-    for (std::size_t i = 0; i < length; ++i) {
-        unsigned char c = ascii_lower(bytes[i]);
-        if (answer.row_of[c] == 0) {
-            answer.character_of_row[rows] = c;
-            answer.row_of[c] = static_cast<std::uint16_t>(rows++);
-        }
-    }
-    answer.row_count = rows;
     std::size_t words = length / 64 + 1;
     answer.length = length;
     answer.words = words;
-    answer.rows.assign(rows * words, 0);
     answer.state.resize(words);
     // Row 0: every place from 0 to length.
-    std::fill_n(answer.rows.begin(), length / 64, ~std::uint64_t{0});
+    answer.rows.assign(words, ~std::uint64_t{0});
     answer.rows[length / 64] = ~std::uint64_t{0} >> (63 - length % 64);
+    std::size_t rows = 1;
     for (std::size_t i = 0; i < length; ++i) {
+        unsigned char c = ascii_lower(bytes[i]);
+        std::size_t row = answer.row_of[c];
+        if (row == 0) {
+            row = rows++;
+            answer.character_of_row[row] = c;
+            answer.row_of[c] = static_cast<std::uint16_t>(row);
+            answer.rows.resize(rows * words, 0);
+        }
         std::size_t place = i + 1;
-        answer.rows[answer.row_of[ascii_lower(bytes[i])] * words + place / 64] |= std::uint64_t{1}
-                                                                                  << (place % 64);
+        answer.rows[row * words + place / 64] |= std::uint64_t{1} << (place % 64);
     }
+    answer.row_count = rows;
 }
 
 namespace {

@@ -252,7 +252,7 @@ TEST(AnswerIndex, AnchoredPatternsKeepTheFirstMatch) {
     }
     // Past the few that are tried in turn: filed under anchors and in the trie.
     EXPECT_NE(tally->answer_index[3].patterns->anchor_filter, nullptr);
-    EXPECT_NE(tally->answer_index[3].patterns->trie.root.child_distances, nullptr);
+    EXPECT_FALSE(trie_is_empty(tally->answer_index[3].patterns->trie));
 }
 
 } // namespace

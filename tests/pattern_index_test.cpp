@@ -163,6 +163,47 @@ TEST(PatternIndex, FarLettersMeetFewPatterns) {
     expect_periodic_answers_match_list(tally, 7);
 }
 
+// Answers made from the patterns themselves ('@' and '*' filled with random
+// letters), so that each has a pattern that matches it, over an alphabet of two
+// or three letters with long runs of '@': the walk goes deep with a set of one or
+// two places, where the distances that no plain character lies at are passed over.
+// Each answer lands on the first pattern of the list that matches it.
+TEST(PatternIndex, AnswersMadeFromThePatternsFindTheFirstThatMatches) {
+    struct Case {
+        const char* alphabet;
+        int longest_run;
+        int longest;
+    } cases[] = {{"a", 20, 200}, {"ab", 12, 120}, {"abc", 6, 60}, {"ab", 3, 300}};
+    std::mt19937 random(13);
+    int question = 0;
+    QuestionnaireTally* tally = find_or_add_questionnaire("FILLED  ");
+    for (const Case& c : cases) {
+        TextShape shape{c.alphabet, 0, 2, c.longest_run, c.longest};
+        std::vector<std::string> patterns;
+        for (int i = 0; i < 400; ++i) {
+            patterns.push_back("*" + random_text(random, shape) + "*");
+            add_pattern_entry(tally, question, patterns.back().c_str());
+        }
+        std::size_t letters = std::char_traits<char>::length(c.alphabet);
+        for (int i = 0; i < 1500; ++i) {
+            std::string answer;
+            for (char k : patterns[random() % patterns.size()]) {
+                if (k == '@')
+                    answer += c.alphabet[random() % letters];
+                else if (k == '*')
+                    answer += std::string(random() % 3, c.alphabet[random() % letters]);
+                else
+                    answer += k;
+            }
+            AnswerTally* expected = walk_for_answer(tally, question, answer);
+            ASSERT_NE(expected, nullptr) << answer;
+            ASSERT_EQ(find_or_add_answer(tally, question, answer.c_str()), expected)
+                << "question " << question << " answer '" << answer << "'";
+        }
+        ++question;
+    }
+}
+
 // Phrases with a '*' or '@' as a growing board's answers hold them ("*cold
 // pizza*", "beer and fish @home"): past 32 they are filed under grams of their
 // runs of letters, so the ordinary answers of the question never walk the trie,
@@ -188,7 +229,7 @@ TEST(PatternIndex, PhrasePatternsLeaveTheTrieEmpty) {
     }
     const PatternIndex& index = *tally->answer_index[0].patterns;
     EXPECT_GT(index.pattern_count, 32u);
-    EXPECT_EQ(index.trie.root.child_distances, nullptr);
+    EXPECT_TRUE(trie_is_empty(index.trie));
     EXPECT_EQ(index.visits, 0u);
 }
 
@@ -239,6 +280,25 @@ TEST(SegmentTrie, ResidueCoverHoldsTheModuliOfEveryResidue) {
     std::vector<std::uint32_t> all(64);
     for (std::uint32_t i = 0; i < 64; ++i) all[i] = 3 * i;
     EXPECT_EQ(residue_cover(all.data(), all.size()) >> 62, 1u); // 64, not 3 x 64 = 0 mod 64
+}
+
+// Random distances, small and up to 2^32 - 1, against residues worked out with '%'.
+TEST(SegmentTrie, ResidueCoverAgreesWithDivision) {
+    std::mt19937 random(64);
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<std::uint32_t> distances(1 + random() % 80);
+        std::uint32_t range =
+            round % 3 == 0 ? UINT32_MAX : 1 + random() % (round % 3 == 1 ? 300 : 70000);
+        for (std::uint32_t& d : distances) d = static_cast<std::uint32_t>(random() % range);
+        std::uint64_t expected = 0;
+        for (std::uint32_t m = 2; m <= 64 && m <= distances.size(); ++m) {
+            std::uint64_t residues = 0;
+            for (std::uint32_t d : distances) residues |= std::uint64_t{1} << d % m;
+            if (residues == (m == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << m) - 1))
+                expected |= std::uint64_t{1} << (m - 2);
+        }
+        ASSERT_EQ(residue_cover(distances.data(), distances.size()), expected) << round;
+    }
 }
 
 } // namespace
