@@ -9,6 +9,10 @@
 // taken, in file order. Buffers only move between the queues and the reader's
 // block, by exchange, so no block is copied and no buffer is allocated after
 // the start; three buffers in all (prefetch_depth and the one being parsed).
+// The thread's buffers share one space in huge pages (two blocks of 1 MiB fill
+// one 2 MiB page, where each alone would leave half of its page unused); the
+// space is released with the thread, so a buffer of it that the reader holds
+// then must not be read any more.
 // The reader takes blocks strictly in sequence: asking for any other block
 // (a line that runs past the block's start reads its rest directly) is refused
 // with not_ahead and leaves the queues as they are. A read that fails or meets
@@ -47,6 +51,7 @@ struct BlockPrefetch {
     // taken yet, in the order read.
     platform::HandoffQueue<FileBlock, prefetch_depth> spare;
     platform::HandoffQueue<Waiting, prefetch_depth> waiting;
+    char* shared;               // the data of the thread's buffers, one block after the other
     std::int64_t next_read_end; // the thread's next block ends here
     std::int64_t next_take_end; // the reader's next block ends here
 };
@@ -78,7 +83,19 @@ void* read_ahead(void* prefetch) {
 void release(BlockPrefetch* p) {
     for (FileBlock block; platform::take_left(p->spare, block);) free_block(block);
     for (Waiting left; platform::take_left(p->waiting, left);) free_block(left.block);
+    platform::release_huge_pages(p->shared,
+                                 static_cast<std::size_t>(prefetch_depth * p->block_size));
     delete p;
+}
+
+// A buffer whose data lies in the thread's shared space.
+bool allocate_shared_block(FileBlock& block, char* data, std::int64_t block_size) {
+    block = FileBlock{};
+    block.data = data;
+    block.huge_space = -1;
+    block.line_feeds =
+        static_cast<std::int32_t*>(std::malloc(block_size * sizeof *block.line_feeds));
+    return block.line_feeds != nullptr;
 }
 
 } // namespace
@@ -98,7 +115,7 @@ bool allocate_block(FileBlock& block, std::int64_t block_size, bool large_file) 
 void free_block(FileBlock& block) {
     if (block.huge_space > 0)
         platform::release_huge_pages(block.data, static_cast<std::size_t>(block.huge_space));
-    else
+    else if (block.huge_space == 0)
         std::free(block.data);
     std::free(block.line_feeds);
     block.data = nullptr;
@@ -114,8 +131,12 @@ BlockPrefetch* start_block_prefetch(int descriptor, std::int64_t first_end, std:
     p->block_size = block_size;
     p->scan = scan;
     p->next_read_end = p->next_take_end = first_end;
+    p->shared = static_cast<char*>(
+        platform::allocate_huge_pages(static_cast<std::size_t>(prefetch_depth * block_size)));
     int buffers = 0;
-    for (FileBlock block; buffers < prefetch_depth && allocate_block(block, block_size, true);
+    for (FileBlock block;
+         p->shared != nullptr && buffers < prefetch_depth &&
+         allocate_shared_block(block, p->shared + buffers * block_size, block_size);
          ++buffers)
         platform::put(p->spare, block);
     if (buffers < prefetch_depth || !platform::start_thread(p->thread, read_ahead, p)) {

@@ -15,7 +15,9 @@ struct FileBlock {
     std::int64_t length;
     std::int64_t line_feed_count; // offsets of its line feeds in data, ascending
     bool plain;                   // no NUL, no tab, and a line feed after every CR
-    std::int64_t huge_space;      // the size data was asked for in huge pages, or 0
+    // The size data was asked for in huge pages; 0: from malloc; -1: in the
+    // read-ahead's shared space, released with it.
+    std::int64_t huge_space;
 };
 
 // The buffers of a block: false when there is not enough memory. Buffers for a
@@ -37,5 +39,7 @@ enum class BlockTaken { taken, read_failed, not_ahead };
 // changes); read_failed when reading it failed or met the end of the file early.
 BlockTaken take_block(BlockPrefetch* prefetch, std::int64_t end, FileBlock& block);
 
-// Ends the thread and releases the buffers it holds; null does nothing.
+// Ends the thread and releases its buffers, with the space of every buffer it
+// gave out: a block taken from it is not to be read afterwards (free_block still
+// frees what is its own). Null does nothing.
 void stop_block_prefetch(BlockPrefetch* prefetch);
