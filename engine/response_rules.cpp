@@ -4,8 +4,8 @@
 // line of that user there is passed over. A visit without a line of question 1
 // marks no one, so the visit before it counts too.
 //
-// Why the two caches: the lines of one visit come together, and the lines of a
-// questionnaire come in runs. A line that repeats columns 0 to 7 and 11 to 43 of
+// Why the two caches: the lines of one visit come together, and visits to a few
+// questionnaires alternate. A line that repeats columns 0 to 7 and 11 to 43 of
 // the line before belongs to the same user, with its fields in the same places,
 // so it costs a few word compares instead of a scan and a lookup of its user and
 // questionnaire. Lines of users already counted are most of a large file (at 1 GB
@@ -42,13 +42,16 @@ struct LastUser {
 };
 LastUser last_user;
 
-// The questionnaire of the last line looked up: lines of one questionnaire come
-// in runs.
-struct LastQuestionnaire {
+// The questionnaires of the lines looked up lately, by the words of their names:
+// visits to a few questionnaires alternate, so most visits find theirs here
+// without hashing the name for the table. A name that shares a place with
+// another only costs the table's lookup.
+struct KnownQuestionnaire {
     std::uint64_t name;        // the line's first eight bytes
     QuestionnaireTally* tally; // null: none yet
 };
-LastQuestionnaire last_questionnaire;
+constexpr int known_shift = 4;
+KnownQuestionnaire known_questionnaires[1 << known_shift];
 
 // Columns 0 to 7 and 11 to 43 of a line of at least 44 characters.
 void load_columns(const char* line, std::uint64_t (&columns)[6]) {
@@ -79,19 +82,20 @@ void remember_user(const char* line, const FieldsInLine& fields, const char* res
 
 QuestionnaireTally* questionnaire_of(const char* line) {
     std::uint64_t name = load_word(line);
-    if (last_questionnaire.tally != nullptr && last_questionnaire.name == name)
-        return last_questionnaire.tally;
+    KnownQuestionnaire& known =
+        known_questionnaires[(name * 0x9e3779b97f4a7c15) >> (64 - known_shift)];
+    if (known.tally != nullptr && known.name == name) return known.tally;
     char text[9] = {};
     std::memcpy(text, line, 8);
-    last_questionnaire = {name, find_or_add_questionnaire(text)};
-    return last_questionnaire.tally;
+    known = {name, find_or_add_questionnaire(text)};
+    return known.tally;
 }
 
 } // namespace
 
 void forget_last_user() {
     last_user = LastUser{};
-    last_questionnaire = LastQuestionnaire{};
+    for (KnownQuestionnaire& known : known_questionnaires) known = KnownQuestionnaire{};
 }
 
 bool repeats_last_user(const char* line, std::size_t length, FieldsInLine& fields,
