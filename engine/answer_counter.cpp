@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "engine/engine_reports.h"
@@ -75,12 +76,27 @@ struct CountingThread {
     bool failed = false; // memory ran out on the thread; read after joining it
 };
 
+// A question's index and counting thread, as count_later found them: the key
+// is the questionnaire record's address shifted past the question's five bits,
+// with the question in them and the thread in the top bit; 0 is no question.
+struct KnownQuestion {
+    std::uint64_t key;
+    AnswerIndex* index;
+};
+constexpr int known_shift = 10;
+constexpr std::uint64_t thread_bit = std::uint64_t{1} << 63;
+
 } // namespace
 
 struct AnswerCounter {
     char* memory; // the chunks' buffers, one after the other
     int threads;  // started
     CountingThread thread[most_threads];
+    // The questions answered lately, by questionnaire and question: the counted
+    // lines of a visit answer its questions in turn, and visits come back to the
+    // same questionnaires, so most answers find their question here without
+    // the mix of thread_of and the record's index look-up.
+    KnownQuestion known[1 << known_shift];
 };
 
 namespace {
@@ -178,6 +194,18 @@ CountingThread& thread_of(AnswerCounter& c, const QuestionnaireTally* tally, int
     return c.thread[(x ^ (x >> 31)) >> 63];
 }
 
+// The question's index and thread, from the known questions when there; the
+// index is made now when the question has none (an index never moves).
+KnownQuestion& known_question(AnswerCounter& c, QuestionnaireTally* tally, int question) {
+    std::uint64_t key = reinterpret_cast<std::uintptr_t>(tally) << 5 | question;
+    KnownQuestion& known = c.known[(key * 0x9e3779b97f4a7c15) >> (64 - known_shift)];
+    if ((known.key & ~thread_bit) != key) {
+        bool second = &thread_of(c, tally, question) != &c.thread[0];
+        known = {key | (second ? thread_bit : 0), &question_index_to_count(tally, question)};
+    }
+    return known;
+}
+
 // Starts the thread with its share of the chunks, from first on.
 bool start_counting_thread(CountingThread& t, char* first, int chunks) {
     t.filling = {first, 0};
@@ -191,6 +219,7 @@ AnswerCounter* start_answer_counter(int threads) {
     auto c = new (std::nothrow) AnswerCounter;
     if (c == nullptr) return nullptr;
     c->threads = 0;
+    std::fill(std::begin(c->known), std::end(c->known), KnownQuestion{});
     c->memory = static_cast<char*>(platform::allocate_huge_pages(chunk_count * chunk_size));
     if (c->memory == nullptr) {
         release(c);
@@ -210,10 +239,10 @@ AnswerCounter* start_answer_counter(int threads) {
 
 void count_later(AnswerCounter* c, QuestionnaireTally* tally, int question, const char* text,
                  std::size_t length, bool male, bool paid) {
-    CountingThread& t = thread_of(*c, tally, question);
+    KnownQuestion& known = known_question(*c, tally, question);
+    CountingThread& t = c->thread[known.key >> 63];
     if (t.filling.used + space_for(length) > chunk_size) hand_over(t);
-    GivenAnswer answer{&question_index_to_count(tally, question),
-                       static_cast<std::uint32_t>(length), male, paid};
+    GivenAnswer answer{known.index, static_cast<std::uint32_t>(length), male, paid};
     char* at = t.filling.data + t.filling.used;
     std::memcpy(at, &answer, sizeof answer);
     std::memcpy(at + sizeof answer, text, length);
