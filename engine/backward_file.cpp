@@ -53,7 +53,7 @@ void load_block_ending_at(BackwardFile& file, std::int64_t end) {
         block.start = end > batch_block_size() ? end - batch_block_size() : 0;
         block.length = end - block.start;
         read_exactly(file, block.data, block.length, block.start);
-        scan_block(block);
+        scan_response_block(block);
     }
     file.line_feeds_below = file.block.line_feed_count;
 }
@@ -141,8 +141,8 @@ BackwardFile open_backwards(const char* name, void (*before_failure)()) {
     if (size > 0) {
         load_block_ending_at(file, size);
         if (file.block.data[file.block.length - 1] == '\n') file.unread = size - 1;
-        file.prefetch =
-            start_block_prefetch(file.descriptor, file.block.start, block_size, scan_block);
+        file.prefetch = start_block_prefetch(file.descriptor, file.block.start, block_size,
+                                             scan_response_block);
     }
     return file;
 }

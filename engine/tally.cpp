@@ -182,6 +182,15 @@ bool user_seen(QuestionnaireTally* tally, const char* user_id, std::size_t lengt
     return seen_contains(tally->seen_users, user_id, length, exact_hash(user_id, length));
 }
 
+bool user_seen(QuestionnaireTally* tally, const char* user_id, std::size_t length,
+               std::uint64_t hash) {
+    return seen_contains(tally->seen_users, user_id, length, hash);
+}
+
+void prefetch_seen_user(const QuestionnaireTally* tally, std::uint64_t hash) {
+    seen_prefetch(tally->seen_users, hash);
+}
+
 void add_seen_user(QuestionnaireTally* tally, const char* user_id) {
     add_seen_user(tally, user_id, strnlen(user_id, longest_user_id));
 }
