@@ -97,6 +97,7 @@ void scan_block(FileBlock& block) {
     scan_bytes(block, scan_chunks(block, scan), block.length, scan);
     block.line_feed_count = scan.line_feeds;
     block.plain = !scan.changes && !scan.cr_last;
+    block.line_user_count = 0;
 }
 
 namespace {

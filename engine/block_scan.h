@@ -5,7 +5,7 @@
 #include "engine/block_prefetch.h"
 
 // Finds the block's line feeds and whether any line lying whole in it needs a
-// change but its final CR (a CR as last byte counts as one).
+// change but its final CR (a CR as last byte counts as one); lists no line users.
 void scan_block(FileBlock& block);
 
 // scan_block, then the block's line users (LineUser): the scan of a block of the

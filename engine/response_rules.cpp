@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/text_hash.h"
 #include "engine/word_bytes.h"
 
 namespace {
@@ -96,10 +97,11 @@ QuestionnaireTally* questionnaire_of(const char* line) {
 
 // Whether the user of a line not of the last user is counted in the
 // questionnaire: with the hash worked out ahead where there is one.
+// The field scan finds at most longest_user_id characters.
 bool is_counted(QuestionnaireTally* tally, const FieldsInLine& fields, std::uint64_t user_hash) {
-    if (user_hash != 0 && fields.common_layout)
-        return user_seen(tally, fields.user_id, fields.user_id_length, user_hash);
-    return user_seen(tally, fields.user_id, fields.user_id_length);
+    if (user_hash == 0 || !fields.common_layout)
+        user_hash = exact_hash(fields.user_id, fields.user_id_length);
+    return user_seen(tally, fields.user_id, fields.user_id_length, user_hash);
 }
 
 } // namespace

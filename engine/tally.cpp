@@ -179,7 +179,7 @@ bool user_seen(QuestionnaireTally* tally, const char* user_id) {
 
 bool user_seen(QuestionnaireTally* tally, const char* user_id, std::size_t length) {
     if (length > longest_user_id) return false;
-    return seen_contains(tally->seen_users, user_id, length, exact_hash(user_id, length));
+    return user_seen(tally, user_id, length, exact_hash(user_id, length));
 }
 
 bool user_seen(QuestionnaireTally* tally, const char* user_id, std::size_t length,
