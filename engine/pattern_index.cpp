@@ -594,6 +594,8 @@ void walk_segments(PatternSearch& search) {
                   search.first,
                   try_from_trie,
                   &search,
+                  reinterpret_cast<const char*>(search.index.patterns),
+                  sizeof(PatternEntry),
                   0,
                   trie_budget_base + search.index.pattern_count / 2};
     bool finished = walk_trie(search.index.trie, walk);

@@ -37,36 +37,65 @@ std::uint64_t remainder_of(std::uint64_t x, const Modulus& modulus) {
     return static_cast<std::uint64_t>((static_cast<__uint128_t>(low) * modulus.value) >> 64);
 }
 
-// The parent's address (below 2^48) with the distance (below 256) and the
-// character above it: one key for each child.
-std::uint64_t child_key(const TrieNode* parent, std::uint32_t distance, unsigned char character) {
-    return reinterpret_cast<std::uintptr_t>(parent) |
-           (static_cast<std::uint64_t>(distance << 8 | character) << 48);
+// A child's key: its parent's first pattern and depth (which tell the parent from
+// every other node), the distance (below 256) and the character; the top bit
+// keeps it from 0, the key of an empty slot.
+std::uint64_t child_key(const TrieNode& parent, std::size_t depth, std::uint32_t distance,
+                        unsigned char character) {
+    return std::uint64_t{1} << 63 | static_cast<std::uint64_t>(character) << 48 |
+           static_cast<std::uint64_t>(distance) << 40 | static_cast<std::uint64_t>(depth) << 32 |
+           parent.first_number;
 }
 
-TrieNode* find_child(const SegmentTrie& trie, const TrieNode* parent, std::uint32_t distance,
-                     unsigned char character) {
-    std::uint64_t key = child_key(parent, distance, character);
-    return static_cast<TrieNode*>(table_find(trie.children, word_hash(key), [&](void* record) {
-        return static_cast<const TrieNode*>(record)->key == key;
-    }));
+// The slot of the key in the table: its node, or the empty slot where it would go.
+TrieNode* slot_of(const TrieNodeTable& table, std::uint64_t key) {
+    std::size_t mask = table.capacity - 1;
+    for (std::size_t i = word_hash(key) & mask;; i = (i + 1) & mask)
+        if (table.slots[i].key == key || table.slots[i].key == 0) return &table.slots[i];
 }
 
-TrieNode* child_for(SegmentTrie& trie, TrieNode* parent, const SegmentLiteral& literal,
-                    std::uint64_t full_moduli, std::uint32_t number) {
-    if (TrieNode* child = find_child(trie, parent, literal.distance, literal.character)) {
-        child->full_moduli &= full_moduli;
-        return child;
+// The child of the parent (at depth) at distance with character, or null.
+const TrieNode* find_child(const SegmentTrie& trie, const TrieNode& parent, std::size_t depth,
+                           std::uint32_t distance, unsigned char character) {
+    if (trie.nodes.capacity == 0) return nullptr;
+    const TrieNode* slot = slot_of(trie.nodes, child_key(parent, depth, distance, character));
+    return slot->key == 0 ? nullptr : slot;
+}
+
+// The table twice as large (or the first); its old slots go back to the storage.
+void grow_nodes(TrieNodeTable& table) {
+    TrieNodeTable bigger{};
+    bigger.capacity = table.capacity == 0 ? 64 : table.capacity * 2;
+    bigger.slots = static_cast<TrieNode*>(zeroed_storage(bigger.capacity * sizeof(TrieNode)));
+    for (std::size_t i = 0; i < table.capacity; ++i)
+        if (table.slots[i].key != 0) *slot_of(bigger, table.slots[i].key) = table.slots[i];
+    release_storage(table.slots, table.capacity * sizeof(TrieNode));
+    bigger.size = table.size;
+    table = bigger;
+}
+
+// The parent's child for the literal, made when missing. The parent is marked
+// first: the table may grow and move it.
+TrieNode* child_for(SegmentTrie& trie, TrieNode* parent, std::size_t depth,
+                    const SegmentLiteral& literal, std::uint64_t full_moduli,
+                    std::uint32_t number) {
+    std::uint64_t key = child_key(*parent, depth, literal.distance, literal.character);
+    if (trie.nodes.capacity != 0) {
+        TrieNode* slot = slot_of(trie.nodes, key);
+        if (slot->key != 0) {
+            slot->full_moduli &= full_moduli;
+            return slot;
+        }
     }
-    auto child = static_cast<TrieNode*>(zeroed_storage(sizeof(TrieNode)));
-    child->key = child_key(parent, literal.distance, literal.character);
-    child->full_moduli = full_moduli;
-    child->first_number = number;
-    table_insert(trie.children, word_hash(child->key), child);
-    if (parent->child_distances == nullptr)
-        parent->child_distances = static_cast<std::uint64_t*>(zeroed_storage(4 * 8));
-    parent->child_distances[literal.distance / 64] |= std::uint64_t{1} << (literal.distance % 64);
-    parent->child_characters |= std::uint64_t{1} << (literal.character % 64);
+    if (parent->children == nullptr)
+        parent->children = static_cast<TrieChildren*>(zeroed_storage(sizeof(TrieChildren)));
+    parent->children->distances[literal.distance / 64] |= std::uint64_t{1}
+                                                          << (literal.distance % 64);
+    parent->children->characters |= std::uint64_t{1} << (literal.character % 64);
+    if ((trie.nodes.size + 1) * 4 > trie.nodes.capacity * 3) grow_nodes(trie.nodes);
+    TrieNode* child = slot_of(trie.nodes, key);
+    *child = {key, full_moduli, nullptr, number, 0};
+    ++trie.nodes.size;
     return child;
 }
 
@@ -89,7 +118,7 @@ void trie_insert(SegmentTrie& trie, const SegmentLiteral* literals, std::size_t 
     TrieNode* node = &trie.root;
     for (std::size_t k = 0; k < count && k < trie_depth; ++k) {
         if (literals[k].distance > farthest_trie_distance) break;
-        node = child_for(trie, node, literals[k], full_moduli, number);
+        node = child_for(trie, node, k, literals[k], full_moduli, number);
     }
     while (trie.link_capacity <= number)
         make_space(trie.links, trie.link_capacity, trie.link_capacity);
@@ -200,7 +229,7 @@ void walk_children(Walker& walker, const TrieNode& node, const std::uint64_t* se
     std::uint64_t* next = walker.sets.data() + (depth + 1) * walker.words;
     // Bit b of word w is character 64 w + b, whose child bit is b.
     for (int w = 0; w < 4; ++w)
-        for (std::uint64_t bits = characters[w] & node.child_characters; bits != 0;
+        for (std::uint64_t bits = characters[w] & node.children->characters; bits != 0;
              bits &= bits - 1) {
             auto c = static_cast<unsigned char>(64 * w + std::countr_zero(bits));
             if (c == '*' || c == '@') continue;
@@ -208,7 +237,7 @@ void walk_children(Walker& walker, const TrieNode& node, const std::uint64_t* se
             // The places first: they rule many children out without a lookup.
             const std::uint64_t* places = places_of(walker.walk.answer, c);
             if (!shift_in(next, set, places, walker.words, distance)) continue;
-            const TrieNode* child = find_child(walker.trie, &node, distance, c);
+            const TrieNode* child = find_child(walker.trie, node, depth, distance, c);
             if (child == nullptr || child->first_number >= walker.walk.first) continue;
             if (depth == 0) {
                 walker.first_places = places;
@@ -234,14 +263,14 @@ void walk_plain_after(Walker& walker, const TrieNode& node, const std::uint64_t*
                 if (j <= start) continue;
                 std::size_t distance = j - start;
                 if (distance > farthest_trie_distance) break;
-                if ((node.child_distances[distance / 64] >> (distance % 64) & 1) == 0) continue;
+                if ((node.children->distances[distance / 64] >> (distance % 64) & 1) == 0) continue;
                 unsigned char c = walker.walk.text[j];
-                if ((node.child_characters >> (c % 64) & 1) == 0) continue;
+                if ((node.children->characters >> (c % 64) & 1) == 0) continue;
                 if (stopped(walker.walk)) return;
                 auto key = static_cast<std::uint16_t>(distance << 8 | c);
                 if (std::find(seen, seen + seen_count, key) != seen + seen_count) continue;
                 if (seen_count < std::size(seen)) seen[seen_count++] = key;
-                const TrieNode* child = find_child(walker.trie, &node, distance, c);
+                const TrieNode* child = find_child(walker.trie, node, depth, distance, c);
                 if (child == nullptr || child->first_number >= walker.walk.first) continue;
                 if (shift_in(next, set, places_of(walker.walk.answer, c), walker.words, distance))
                     walk_node(walker, *child, next, depth + 1);
@@ -252,7 +281,7 @@ void walk_plain_after(Walker& walker, const TrieNode& node, const std::uint64_t*
 std::size_t distance_count(const TrieNode& node) {
     std::size_t count = 0;
     for (int w = 0; w < 4; ++w)
-        count += static_cast<std::size_t>(std::popcount(node.child_distances[w]));
+        count += static_cast<std::size_t>(std::popcount(node.children->distances[w]));
     return count;
 }
 
@@ -276,11 +305,17 @@ void plain_distances(const Walker& walker, const std::uint64_t* set, std::uint64
 void walk_node(Walker& walker, const TrieNode& node, const std::uint64_t* set, std::size_t depth) {
     TrieWalk& walk = walker.walk;
     if (++walk.visits > walk.budget || node.first_number >= walk.first) return;
+    // What comes next, fetched while the patterns ending here are tried.
+    __builtin_prefetch(node.children);
+    if (node.first_item != 0) {
+        __builtin_prefetch(&walker.trie.links[node.first_item - 1]);
+        __builtin_prefetch(walk.records + (node.first_item - 1) * walk.record_size);
+    }
     if (node.full_moduli != 0 && !residues_allow(walker, node.full_moduli)) return;
     for (std::uint32_t item = node.first_item; item != 0 && item - 1 < walk.first;
          item = walker.trie.links[item - 1].next)
         if (walk.try_pattern(walk.context, item - 1)) walk.first = item - 1;
-    if (node.child_characters == 0) return;
+    if (node.children == nullptr) return;
     std::size_t places = population(set, walker.words);
     std::size_t meets = places * walker.plain.size();
     if (depth > 0 && meets < 256 && meets < distance_count(node))
@@ -291,7 +326,8 @@ void walk_node(Walker& walker, const TrieNode& node, const std::uint64_t* set, s
                               ~std::uint64_t{0}};
     if (depth > 0 && places <= most_places_for_reach) plain_distances(walker, set, reach);
     for (int w = 0; w < 4; ++w)
-        for (std::uint64_t bits = node.child_distances[w] & reach[w]; bits != 0; bits &= bits - 1) {
+        for (std::uint64_t bits = node.children->distances[w] & reach[w]; bits != 0;
+             bits &= bits - 1) {
             auto distance = static_cast<std::uint32_t>(64 * w + std::countr_zero(bits));
             std::uint64_t after[4] = {};
             if (few) characters_after(walker, set, distance, after);
