@@ -566,6 +566,13 @@ bool try_from_trie(void* context, std::uint32_t number) {
     return pattern_fits(pattern, search.answer) && fitting_pattern_matches(search, pattern);
 }
 
+// The steps of a pattern the trie is about to try, fetched while the others of its
+// level are reached.
+void prefetch_steps(void* context, std::uint32_t number) {
+    const auto& search = *static_cast<const PatternSearch*>(context);
+    __builtin_prefetch(search.index.patterns[number].steps);
+}
+
 // The patterns before the earliest match so far, tried in their order.
 void try_in_turn(PatternSearch& search) {
     std::uint32_t end = std::min(search.first, search.index.pattern_count);
@@ -596,6 +603,7 @@ void walk_segments(PatternSearch& search) {
                   &search,
                   reinterpret_cast<const char*>(search.index.patterns),
                   sizeof(PatternEntry),
+                  prefetch_steps,
                   0,
                   trie_budget_base + search.index.pattern_count / 2};
     bool finished = walk_trie(search.index.trie, walk);

@@ -17,6 +17,13 @@
 // letter far apart that an answer of that letter with a period holds everywhere
 // but never whole.
 //
+// The walk goes a level at a time: the nodes of a level try their patterns and
+// name their children, then the children are looked up together, each lookup's
+// slot fetched ahead, and what the next level reads first (a node's children
+// bits, its first pattern's record and steps) is fetched before it is read. A
+// board of hundreds of thousands of patterns has a trie far larger than the
+// caches, and a walk one node after another waited for each miss in turn.
+//
 // Invariants: the patterns below a node, and its items, come in rising number,
 // so a node whose first pattern comes after the earliest match so far is passed
 // over whole; the trie only leaves out patterns that cannot match.
@@ -100,7 +107,8 @@ void trie_insert(SegmentTrie& trie, const SegmentLiteral* literals, std::size_t 
 
 // A walk for one answer (its positions loaded, its text folded to lower case):
 // try_pattern is called for the patterns whose path the answer holds, each before
-// the earliest match so far, and a true result makes that the earliest.
+// the earliest match so far, and a true result makes that the earliest. The order
+// of the tries is the walk's, not the patterns': the earliest match is the same.
 struct TrieWalk {
     const AnswerPositions& answer;
     const unsigned char* text;
@@ -108,10 +116,13 @@ struct TrieWalk {
     std::uint32_t first;                     // the earliest match so far, or UINT32_MAX
     bool (*try_pattern)(void* context, std::uint32_t number);
     void* context;
-    const char* records;     // what a try of pattern n reads first: records + n * record_size,
-    std::size_t record_size; // fetched ahead when its node is reached
-    std::uint64_t visits;    // nodes walked
-    std::uint64_t budget;    // nodes the walk may visit: past them it stops unfinished
+    // What a try of pattern n reads first, records + n * record_size, is fetched
+    // when its node is reached; prefetch_try fetches what it reads next.
+    const char* records;
+    std::size_t record_size;
+    void (*prefetch_try)(void* context, std::uint32_t number);
+    std::uint64_t visits; // nodes walked
+    std::uint64_t budget; // nodes the walk may visit: past them it stops unfinished
 };
 
 // Walks the trie; false when the walk stopped at its budget, and patterns before
