@@ -646,17 +646,20 @@ bool is_pattern(const char* text, std::size_t length) {
     return std::memchr(text, '*', length) != nullptr || std::memchr(text, '@', length) != nullptr;
 }
 
-void take_pattern(PatternIndex& index, AnswerTally* entry, std::size_t length, std::uint64_t hash) {
+void take_pattern(PatternIndex& index, AnswerTally* entry, std::size_t length, std::uint64_t hash,
+                  bool may_repeat) {
     const char* text = entry->text;
     auto stars = static_cast<std::size_t>(std::count(text, text + length, '*'));
     auto ats = static_cast<std::size_t>(std::count(text, text + length, '@'));
     auto min_length = static_cast<std::uint32_t>(length - stars);
     if (index.wildcard_floor != 0 && min_length >= index.wildcard_floor - 1) return;
-    if (table_find(index.pattern_texts, hash, [&](void* record) {
-            return equals_ignoring_case(static_cast<AnswerTally*>(record)->text, text);
-        }) != nullptr)
-        return;
-    table_insert(index.pattern_texts, hash, entry);
+    if (may_repeat) {
+        if (table_find(index.pattern_texts, hash, [&](void* record) {
+                return equals_ignoring_case(static_cast<AnswerTally*>(record)->text, text);
+            }) != nullptr)
+            return;
+        table_insert(index.pattern_texts, hash, entry);
+    }
     if (stars > 0 && stars + ats == length) index.wildcard_floor = min_length + 1;
     add_pattern(index, entry, length, min_length);
 }
