@@ -50,12 +50,13 @@ struct AnswerTally;
 // characters (folded to lower case) when they are plain ones, else 0, and every pair
 // of neighbouring plain characters (a bit of 64 for each pair), and every plain
 // character, and the pattern compiled for the try.
+// 48 bytes, the words first: a board of millions of patterns holds one for each.
 struct PatternEntry {
     AnswerTally* entry;
     PatternStep* steps;
-    std::uint32_t step_count;
     std::uint64_t pairs;
     std::uint64_t characters; // a bit of 64 for each plain character
+    std::uint32_t step_count;
     std::uint32_t min_length; // characters other than '*'
     std::uint32_t max_length; // min_length without '*', else no limit
     unsigned char first;
