@@ -191,7 +191,7 @@ void make_entry_space(AnswerIndex& index, bool pattern) {
 } // namespace
 
 void index_new_entry(AnswerIndex& index, AnswerTally* entry, std::size_t length,
-                     bool matched_before, std::uint64_t hash) {
+                     bool matched_before, bool from_template, std::uint64_t hash) {
     bool pattern = is_pattern(entry->text, length);
     make_entry_space(index, pattern);
     index.entries[index.entry_count++] = entry;
@@ -200,5 +200,5 @@ void index_new_entry(AnswerIndex& index, AnswerTally* entry, std::size_t length,
     if (!pattern) return;
     if (index.patterns == nullptr)
         index.patterns = static_cast<PatternIndex*>(zeroed_storage(sizeof(PatternIndex)));
-    take_pattern(*index.patterns, entry, length, hash);
+    take_pattern(*index.patterns, entry, length, hash, from_template);
 }

@@ -69,6 +69,7 @@ void prefetch_resolved_key(const AnswerIndex& index, std::uint64_t hash);
 
 // Takes a new entry at the end of the question's list into the index. Without an
 // earlier match (matched_before) it is the first match of its own text, whose
-// hash is given, so the text goes into the table.
+// hash is given, so the text goes into the table. An entry of the template
+// (from_template) may repeat an earlier entry's text; a counted answer may not.
 void index_new_entry(AnswerIndex& index, AnswerTally* entry, std::size_t length,
-                     bool matched_before, std::uint64_t hash);
+                     bool matched_before, bool from_template, std::uint64_t hash);

@@ -434,9 +434,9 @@ void add_pattern(PatternIndex& index, AnswerTally* entry, std::size_t length,
     index.patterns[index.pattern_count] = {
         entry,
         steps,
-        step_count,
         pattern_pairs(text, length),
         pattern_characters(text, length),
+        step_count,
         min_length,
         min_length == length ? min_length : UINT32_MAX,
         plain_character(static_cast<unsigned char>(text[0])),
@@ -566,6 +566,13 @@ bool try_from_trie(void* context, std::uint32_t number) {
     return pattern_fits(pattern, search.answer) && fitting_pattern_matches(search, pattern);
 }
 
+// The steps of a pattern the trie is about to try, fetched while the others of its
+// level are reached.
+void prefetch_steps(void* context, std::uint32_t number) {
+    const auto& search = *static_cast<const PatternSearch*>(context);
+    __builtin_prefetch(search.index.patterns[number].steps);
+}
+
 // The patterns before the earliest match so far, tried in their order.
 void try_in_turn(PatternSearch& search) {
     std::uint32_t end = std::min(search.first, search.index.pattern_count);
@@ -594,6 +601,9 @@ void walk_segments(PatternSearch& search) {
                   search.first,
                   try_from_trie,
                   &search,
+                  reinterpret_cast<const char*>(search.index.patterns),
+                  sizeof(PatternEntry),
+                  prefetch_steps,
                   0,
                   trie_budget_base + search.index.pattern_count / 2};
     bool finished = walk_trie(search.index.trie, walk);
@@ -636,17 +646,20 @@ bool is_pattern(const char* text, std::size_t length) {
     return std::memchr(text, '*', length) != nullptr || std::memchr(text, '@', length) != nullptr;
 }
 
-void take_pattern(PatternIndex& index, AnswerTally* entry, std::size_t length, std::uint64_t hash) {
+void take_pattern(PatternIndex& index, AnswerTally* entry, std::size_t length, std::uint64_t hash,
+                  bool may_repeat) {
     const char* text = entry->text;
     auto stars = static_cast<std::size_t>(std::count(text, text + length, '*'));
     auto ats = static_cast<std::size_t>(std::count(text, text + length, '@'));
     auto min_length = static_cast<std::uint32_t>(length - stars);
     if (index.wildcard_floor != 0 && min_length >= index.wildcard_floor - 1) return;
-    if (table_find(index.pattern_texts, hash, [&](void* record) {
-            return equals_ignoring_case(static_cast<AnswerTally*>(record)->text, text);
-        }) != nullptr)
-        return;
-    table_insert(index.pattern_texts, hash, entry);
+    if (may_repeat) {
+        if (table_find(index.pattern_texts, hash, [&](void* record) {
+                return equals_ignoring_case(static_cast<AnswerTally*>(record)->text, text);
+            }) != nullptr)
+            return;
+        table_insert(index.pattern_texts, hash, entry);
+    }
     if (stars > 0 && stars + ats == length) index.wildcard_floor = min_length + 1;
     add_pattern(index, entry, length, min_length);
 }

@@ -21,9 +21,11 @@
 // whatever the texts hold.
 //
 // A pattern entry that can never be the first match is not taken in at all: one
-// whose text equals an earlier pattern entry's but for letter case, and one whose
-// answers are all at least as long as an earlier pattern of '*' and '@' only
-// (with a '*') asks, which matches every one of them first.
+// of the template whose text equals an earlier template pattern's but for letter
+// case (a counted answer becomes an entry only when no entry's text equals it, so
+// counted ones are not compared), and one whose answers are all at least as
+// long as an earlier pattern of '*' and '@' only (with a '*') asks, which
+// matches every one of them first.
 //
 // Why so: a board of many patterns whose characters every answer shares (the
 // hostile boards of bench/README.md) must not try every pattern for every new
@@ -48,12 +50,13 @@ struct AnswerTally;
 // characters (folded to lower case) when they are plain ones, else 0, and every pair
 // of neighbouring plain characters (a bit of 64 for each pair), and every plain
 // character, and the pattern compiled for the try.
+// 48 bytes, the words first: a board of millions of patterns holds one for each.
 struct PatternEntry {
     AnswerTally* entry;
     PatternStep* steps;
-    std::uint32_t step_count;
     std::uint64_t pairs;
     std::uint64_t characters; // a bit of 64 for each plain character
+    std::uint32_t step_count;
     std::uint32_t min_length; // characters other than '*'
     std::uint32_t max_length; // min_length without '*', else no limit
     unsigned char first;
@@ -87,7 +90,7 @@ struct PatternIndex {
     SegmentTrie trie;
     PointerTable anchors;         // anchor key -> PatternBucket
     PatternBucket* unanchored;    // patterns of '*' and '@' only, or null
-    PointerTable pattern_texts;   // case-folded text -> the pattern entry
+    PointerTable pattern_texts;   // case-folded text -> the pattern entry of the template
     std::uint32_t wildcard_floor; // 1 + the fewest '@' of a pattern of '*' and '@', or 0
     std::uint64_t* anchor_filter; // a bit for the keys of the buckets, or null
     int anchor_filter_shift;      // the filter has 1 << anchor_filter_shift bits
@@ -107,8 +110,13 @@ extern bool file_patterns_from_first;
 bool is_pattern(const char* text, std::size_t length);
 
 // Takes the pattern entry (its text of length bytes, whose case-folded hash is
-// given) in unless it can never be the first match.
-void take_pattern(PatternIndex& index, AnswerTally* entry, std::size_t length, std::uint64_t hash);
+// given) in unless it can never be the first match. Only an entry that may repeat
+// an earlier entry's text (one of the template) is looked for among the earlier
+// pattern texts and kept among them: a counted answer becomes an entry only when
+// no entry's text equals it, and a board of hundreds of thousands of pattern
+// answers would pay a table lookup and its memory for each.
+void take_pattern(PatternIndex& index, AnswerTally* entry, std::size_t length, std::uint64_t hash,
+                  bool may_repeat);
 
 // The first pattern entry that matches the answer, or null. The answer is folded
 // to lower case and readable a word at a time: zero from its end to the word after

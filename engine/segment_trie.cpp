@@ -37,36 +37,62 @@ std::uint64_t remainder_of(std::uint64_t x, const Modulus& modulus) {
     return static_cast<std::uint64_t>((static_cast<__uint128_t>(low) * modulus.value) >> 64);
 }
 
-// The parent's address (below 2^48) with the distance (below 256) and the
-// character above it: one key for each child.
-std::uint64_t child_key(const TrieNode* parent, std::uint32_t distance, unsigned char character) {
-    return reinterpret_cast<std::uintptr_t>(parent) |
-           (static_cast<std::uint64_t>(distance << 8 | character) << 48);
+// A child's key: its parent's first pattern and depth (which tell the parent from
+// every other node), the distance (below 256) and the character; the top bit
+// keeps it from 0, the key of an empty slot.
+std::uint64_t child_key(const TrieNode& parent, std::size_t depth, std::uint32_t distance,
+                        unsigned char character) {
+    return std::uint64_t{1} << 63 | static_cast<std::uint64_t>(character) << 48 |
+           static_cast<std::uint64_t>(distance) << 40 | static_cast<std::uint64_t>(depth) << 32 |
+           parent.first_number;
 }
 
-TrieNode* find_child(const SegmentTrie& trie, const TrieNode* parent, std::uint32_t distance,
-                     unsigned char character) {
-    std::uint64_t key = child_key(parent, distance, character);
-    return static_cast<TrieNode*>(table_find(trie.children, word_hash(key), [&](void* record) {
-        return static_cast<const TrieNode*>(record)->key == key;
-    }));
+// The slot of the key (whose hash is given) in the table: its node, or the empty
+// slot where it would go.
+TrieNode* slot_of(const TrieNodeTable& table, std::uint64_t key, std::uint64_t hash) {
+    std::size_t mask = table.capacity - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask)
+        if (table.slots[i].key == key || table.slots[i].key == 0) return &table.slots[i];
 }
 
-TrieNode* child_for(SegmentTrie& trie, TrieNode* parent, const SegmentLiteral& literal,
-                    std::uint64_t full_moduli, std::uint32_t number) {
-    if (TrieNode* child = find_child(trie, parent, literal.distance, literal.character)) {
-        child->full_moduli &= full_moduli;
-        return child;
+TrieNode* slot_of(const TrieNodeTable& table, std::uint64_t key) {
+    return slot_of(table, key, word_hash(key));
+}
+
+// The table twice as large (or the first); its old slots go back to the storage.
+void grow_nodes(TrieNodeTable& table) {
+    TrieNodeTable bigger{};
+    bigger.capacity = table.capacity == 0 ? 64 : table.capacity * 2;
+    bigger.slots = static_cast<TrieNode*>(zeroed_storage(bigger.capacity * sizeof(TrieNode)));
+    for (std::size_t i = 0; i < table.capacity; ++i)
+        if (table.slots[i].key != 0) *slot_of(bigger, table.slots[i].key) = table.slots[i];
+    release_storage(table.slots, table.capacity * sizeof(TrieNode));
+    bigger.size = table.size;
+    table = bigger;
+}
+
+// The parent's child for the literal, made when missing. The parent is marked
+// first: the table may grow and move it.
+TrieNode* child_for(SegmentTrie& trie, TrieNode* parent, std::size_t depth,
+                    const SegmentLiteral& literal, std::uint64_t full_moduli,
+                    std::uint32_t number) {
+    std::uint64_t key = child_key(*parent, depth, literal.distance, literal.character);
+    if (trie.nodes.capacity != 0) {
+        TrieNode* slot = slot_of(trie.nodes, key);
+        if (slot->key != 0) {
+            slot->full_moduli &= full_moduli;
+            return slot;
+        }
     }
-    auto child = static_cast<TrieNode*>(zeroed_storage(sizeof(TrieNode)));
-    child->key = child_key(parent, literal.distance, literal.character);
-    child->full_moduli = full_moduli;
-    child->first_number = number;
-    table_insert(trie.children, word_hash(child->key), child);
-    if (parent->child_distances == nullptr)
-        parent->child_distances = static_cast<std::uint64_t*>(zeroed_storage(4 * 8));
-    parent->child_distances[literal.distance / 64] |= std::uint64_t{1} << (literal.distance % 64);
-    parent->child_characters |= std::uint64_t{1} << (literal.character % 64);
+    if (parent->children == nullptr)
+        parent->children = static_cast<TrieChildren*>(zeroed_storage(sizeof(TrieChildren)));
+    parent->children->distances[literal.distance / 64] |= std::uint64_t{1}
+                                                          << (literal.distance % 64);
+    parent->children->characters |= std::uint64_t{1} << (literal.character % 64);
+    if ((trie.nodes.size + 1) * 4 > trie.nodes.capacity * 3) grow_nodes(trie.nodes);
+    TrieNode* child = slot_of(trie.nodes, key);
+    *child = {key, full_moduli, nullptr, number, 0};
+    ++trie.nodes.size;
     return child;
 }
 
@@ -89,7 +115,7 @@ void trie_insert(SegmentTrie& trie, const SegmentLiteral* literals, std::size_t 
     TrieNode* node = &trie.root;
     for (std::size_t k = 0; k < count && k < trie_depth; ++k) {
         if (literals[k].distance > farthest_trie_distance) break;
-        node = child_for(trie, node, literals[k], full_moduli, number);
+        node = child_for(trie, node, k, literals[k], full_moduli, number);
     }
     while (trie.link_capacity <= number)
         make_space(trie.links, trie.link_capacity, trie.link_capacity);
@@ -104,19 +130,40 @@ void trie_insert(SegmentTrie& trie, const SegmentLiteral* literals, std::size_t 
 
 namespace {
 
-// One answer's walk: the sets of places at each depth, and what is known of the
-// residues of the character that begins the segments being walked.
+// A node reached by the walk: its set of places (an offset into the level's sets)
+// and the first character of its segments (that of its ancestor at depth 1).
+struct Reached {
+    const TrieNode* node;
+    std::uint32_t set;
+    unsigned char first;
+};
+
+// A child to look up: its key, its hash, and the same as for a node reached.
+struct Candidate {
+    std::uint64_t key;
+    std::uint64_t hash;
+    std::uint32_t set;
+    unsigned char first;
+};
+
+// One answer's walk, a level of the trie at a time: the nodes of a level are
+// reached, their patterns tried, and their children looked up together, so that
+// the cache misses of a level overlap instead of following one another. The sets
+// of places of the level walked and of the next; what is known of the residues
+// of each first character.
 struct Walker {
     const SegmentTrie& trie;
     TrieWalk& walk;
     std::size_t words;
-    std::vector<std::uint64_t>& sets;        // (trie_depth + 2) x words
+    std::vector<std::uint64_t>& sets;      // of the level walked, words each
+    std::vector<std::uint64_t>& next_sets; // of the candidates for the next
+    std::vector<Reached>& level;
+    std::vector<Candidate>& candidates;
     std::uint64_t characters[4];             // a bit for each character of the answer
     const std::vector<std::uint32_t>& plain; // where the answer has neither '*' nor '@'
     const std::uint64_t* plain_places;       // the same as a set of places
-    const std::uint64_t* first_places;       // of the segments' first character
-    std::uint64_t known_moduli;
-    std::uint64_t full_moduli;
+    std::uint64_t residues_known[4];         // a bit for each first character met
+    std::uint64_t (&moduli)[256][2];         // of each first character met: known, full
 };
 
 const std::uint64_t* places_of(const AnswerPositions& answer, unsigned char c) {
@@ -147,23 +194,29 @@ bool shift_in(std::uint64_t* to, const std::uint64_t* from, const std::uint64_t*
 
 // True when the first character of the walked segments is on every residue of
 // each modulus of moduli, among the answer's places.
-bool residues_allow(Walker& walker, std::uint64_t moduli) {
-    for (std::uint64_t unknown = moduli & ~walker.known_moduli; unknown != 0;
-         unknown &= unknown - 1) {
+bool residues_allow(Walker& walker, unsigned char first, std::uint64_t moduli) {
+    if ((walker.residues_known[first / 64] >> (first % 64) & 1) == 0) {
+        walker.residues_known[first / 64] |= std::uint64_t{1} << (first % 64);
+        walker.moduli[first][0] = walker.moduli[first][1] = 0;
+    }
+    std::uint64_t& known = walker.moduli[first][0];
+    std::uint64_t& full = walker.moduli[first][1];
+    const std::uint64_t* first_places = places_of(walker.walk.answer, first);
+    for (std::uint64_t unknown = moduli & ~known; unknown != 0; unknown &= unknown - 1) {
         auto modulus = static_cast<std::uint32_t>(std::countr_zero(unknown)) + 2;
         std::uint64_t residues = 0;
         std::uint64_t all = all_residues(modulus);
         for (std::size_t i = 0; i < walker.words && residues != all; ++i)
-            for (std::uint64_t bits = walker.first_places[i]; bits != 0; bits &= bits - 1)
+            for (std::uint64_t bits = first_places[i]; bits != 0; bits &= bits - 1)
                 residues |= std::uint64_t{1} << remainder_of(64 * i + std::countr_zero(bits),
                                                              modulus_table[modulus]);
-        walker.known_moduli |= std::uint64_t{1} << (modulus - 2);
+        known |= std::uint64_t{1} << (modulus - 2);
         if (residues == all)
-            walker.full_moduli |= std::uint64_t{1} << (modulus - 2);
+            full |= std::uint64_t{1} << (modulus - 2);
         else
             return false;
     }
-    return (moduli & ~walker.full_moduli) == 0;
+    return (moduli & ~full) == 0;
 }
 
 std::size_t population(const std::uint64_t* set, std::size_t words) {
@@ -188,44 +241,49 @@ void characters_after(const Walker& walker, const std::uint64_t* set, std::size_
         }
 }
 
-void walk_node(Walker& walker, const TrieNode& node, const std::uint64_t* set, std::size_t depth);
-
 bool stopped(const TrieWalk& walk) {
     return walk.visits > walk.budget;
 }
 
+// The child of the node at distance with character c, a candidate when the places
+// of the set leave some after the shift (they rule many children out without a
+// lookup).
+void add_candidate(Walker& walker, const Reached& from, std::size_t depth, std::uint32_t distance,
+                   unsigned char c) {
+    std::size_t offset = walker.next_sets.size();
+    walker.next_sets.resize(offset + walker.words);
+    if (!shift_in(walker.next_sets.data() + offset, walker.sets.data() + from.set,
+                  places_of(walker.walk.answer, c), walker.words, distance)) {
+        walker.next_sets.resize(offset);
+        return;
+    }
+    std::uint64_t key = child_key(*from.node, depth, distance, c);
+    std::uint64_t hash = word_hash(key);
+    __builtin_prefetch(&walker.trie.nodes.slots[hash & (walker.trie.nodes.capacity - 1)]);
+    walker.candidates.push_back(
+        {key, hash, static_cast<std::uint32_t>(offset), depth == 0 ? c : from.first});
+}
+
 // The children of the node at one distance, for the characters given.
-void walk_children(Walker& walker, const TrieNode& node, const std::uint64_t* set,
-                   std::size_t depth, std::uint32_t distance, const std::uint64_t* characters) {
-    std::uint64_t* next = walker.sets.data() + (depth + 1) * walker.words;
+void children_at(Walker& walker, const Reached& from, std::size_t depth, std::uint32_t distance,
+                 const std::uint64_t* characters) {
     // Bit b of word w is character 64 w + b, whose child bit is b.
     for (int w = 0; w < 4; ++w)
-        for (std::uint64_t bits = characters[w] & node.child_characters; bits != 0;
+        for (std::uint64_t bits = characters[w] & from.node->children->characters; bits != 0;
              bits &= bits - 1) {
             auto c = static_cast<unsigned char>(64 * w + std::countr_zero(bits));
-            if (c == '*' || c == '@') continue;
-            if (stopped(walker.walk)) return;
-            // The places first: they rule many children out without a lookup.
-            const std::uint64_t* places = places_of(walker.walk.answer, c);
-            if (!shift_in(next, set, places, walker.words, distance)) continue;
-            const TrieNode* child = find_child(walker.trie, &node, distance, c);
-            if (child == nullptr || child->first_number >= walker.walk.first) continue;
-            if (depth == 0) {
-                walker.first_places = places;
-                walker.known_moduli = walker.full_moduli = 0;
-            }
-            walk_node(walker, *child, next, depth + 1);
+            if (c != '*' && c != '@') add_candidate(walker, from, depth, distance, c);
         }
 }
 
 // The children that the places of the set lead to, found from the answer's plain
 // characters after each place: fewer lookups than one for each distance of a child
 // when the set and the plain characters are few.
-void walk_plain_after(Walker& walker, const TrieNode& node, const std::uint64_t* set,
-                      std::size_t depth) {
+void children_plain_after(Walker& walker, const Reached& from, std::size_t depth) {
     std::uint16_t seen[256];
     std::size_t seen_count = 0;
-    std::uint64_t* next = walker.sets.data() + (depth + 1) * walker.words;
+    const TrieChildren& children = *from.node->children;
+    const std::uint64_t* set = walker.sets.data() + from.set;
     for (std::size_t i = 0; i < walker.words; ++i)
         for (std::uint64_t bits = set[i]; bits != 0; bits &= bits - 1) {
             // The text index of the segment's first character.
@@ -234,25 +292,21 @@ void walk_plain_after(Walker& walker, const TrieNode& node, const std::uint64_t*
                 if (j <= start) continue;
                 std::size_t distance = j - start;
                 if (distance > farthest_trie_distance) break;
-                if ((node.child_distances[distance / 64] >> (distance % 64) & 1) == 0) continue;
+                if ((children.distances[distance / 64] >> (distance % 64) & 1) == 0) continue;
                 unsigned char c = walker.walk.text[j];
-                if ((node.child_characters >> (c % 64) & 1) == 0) continue;
-                if (stopped(walker.walk)) return;
+                if ((children.characters >> (c % 64) & 1) == 0) continue;
                 auto key = static_cast<std::uint16_t>(distance << 8 | c);
                 if (std::find(seen, seen + seen_count, key) != seen + seen_count) continue;
                 if (seen_count < std::size(seen)) seen[seen_count++] = key;
-                const TrieNode* child = find_child(walker.trie, &node, distance, c);
-                if (child == nullptr || child->first_number >= walker.walk.first) continue;
-                if (shift_in(next, set, places_of(walker.walk.answer, c), walker.words, distance))
-                    walk_node(walker, *child, next, depth + 1);
+                add_candidate(walker, from, depth, static_cast<std::uint32_t>(distance), c);
             }
         }
 }
 
-std::size_t distance_count(const TrieNode& node) {
+std::size_t distance_count(const TrieChildren& children) {
     std::size_t count = 0;
     for (int w = 0; w < 4; ++w)
-        count += static_cast<std::size_t>(std::popcount(node.child_distances[w]));
+        count += static_cast<std::size_t>(std::popcount(children.distances[w]));
     return count;
 }
 
@@ -273,49 +327,104 @@ void plain_distances(const Walker& walker, const std::uint64_t* set, std::uint64
         }
 }
 
-void walk_node(Walker& walker, const TrieNode& node, const std::uint64_t* set, std::size_t depth) {
-    TrieWalk& walk = walker.walk;
-    if (++walk.visits > walk.budget || node.first_number >= walk.first) return;
-    if (node.full_moduli != 0 && !residues_allow(walker, node.full_moduli)) return;
-    for (std::uint32_t item = node.first_item; item != 0 && item - 1 < walk.first;
-         item = walker.trie.links[item - 1].next)
-        if (walk.try_pattern(walk.context, item - 1)) walk.first = item - 1;
-    if (node.child_characters == 0) return;
+// The candidates among the children of a node reached.
+void add_children(Walker& walker, const Reached& from, std::size_t depth) {
+    const std::uint64_t* set = walker.sets.data() + from.set;
+    const TrieChildren& children = *from.node->children;
     std::size_t places = population(set, walker.words);
     std::size_t meets = places * walker.plain.size();
-    if (depth > 0 && meets < 256 && meets < distance_count(node))
-        return walk_plain_after(walker, node, set, depth);
+    if (depth > 0 && meets < 256 && meets < distance_count(children))
+        return children_plain_after(walker, from, depth);
     // The characters of the answer, or, when fewer, those the set's places lead to.
-    bool few = places < walk.answer.row_count - 1;
+    bool few = places < walker.walk.answer.row_count - 1;
     std::uint64_t reach[4] = {~std::uint64_t{0}, ~std::uint64_t{0}, ~std::uint64_t{0},
                               ~std::uint64_t{0}};
     if (depth > 0 && places <= most_places_for_reach) plain_distances(walker, set, reach);
     for (int w = 0; w < 4; ++w)
-        for (std::uint64_t bits = node.child_distances[w] & reach[w]; bits != 0; bits &= bits - 1) {
+        for (std::uint64_t bits = children.distances[w] & reach[w]; bits != 0; bits &= bits - 1) {
             auto distance = static_cast<std::uint32_t>(64 * w + std::countr_zero(bits));
             std::uint64_t after[4] = {};
             if (few) characters_after(walker, set, distance, after);
-            walk_children(walker, node, set, depth, distance, few ? after : walker.characters);
+            children_at(walker, from, depth, distance, few ? after : walker.characters);
         }
+}
+
+// The patterns that end at the node, each before the earliest match so far.
+void try_items(Walker& walker, const TrieNode& node) {
+    TrieWalk& walk = walker.walk;
+    for (std::uint32_t item = node.first_item; item != 0 && item - 1 < walk.first;
+         item = walker.trie.links[item - 1].next)
+        if (walk.try_pattern(walk.context, item - 1)) walk.first = item - 1;
+}
+
+// The level's nodes: those that may still hold an earlier match and whose first
+// character the answer has on every residue they need try their patterns, and
+// their children become the candidates of the next level.
+void walk_level(Walker& walker, std::size_t depth) {
+    TrieWalk& walk = walker.walk;
+    for (const Reached& reached : walker.level)
+        if (reached.node->first_item != 0 && reached.node->first_number < walk.first)
+            walk.prefetch_try(walk.context, reached.node->first_item - 1);
+    walker.candidates.clear();
+    walker.next_sets.clear();
+    for (const Reached& reached : walker.level) {
+        const TrieNode& node = *reached.node;
+        if (node.first_number >= walk.first) continue;
+        if (node.full_moduli != 0 && !residues_allow(walker, reached.first, node.full_moduli))
+            continue;
+        try_items(walker, node);
+        if (node.children != nullptr) add_children(walker, reached, depth);
+    }
+}
+
+// The candidates found in the table, before the earliest match so far, become the
+// next level; what their visit reads first is fetched meanwhile.
+void reach_candidates(Walker& walker) {
+    TrieWalk& walk = walker.walk;
+    walker.level.clear();
+    for (const Candidate& candidate : walker.candidates) {
+        const TrieNode& node = *slot_of(walker.trie.nodes, candidate.key, candidate.hash);
+        if (node.key == 0 || node.first_number >= walk.first) continue;
+        if (++walk.visits > walk.budget) return;
+        __builtin_prefetch(node.children);
+        if (node.first_item != 0) {
+            __builtin_prefetch(&walker.trie.links[node.first_item - 1]);
+            __builtin_prefetch(walk.records + (node.first_item - 1) * walk.record_size);
+        }
+        walker.level.push_back({&node, candidate.set, candidate.first});
+    }
 }
 
 } // namespace
 
 bool walk_trie(const SegmentTrie& trie, TrieWalk& walk) {
     if (trie_is_empty(trie)) return true;
-    thread_local std::vector<std::uint64_t> sets;
     std::size_t words = walk.answer.words;
-    sets.resize((trie_depth + 2) * words);
+    thread_local std::vector<std::uint64_t> sets;
+    thread_local std::vector<std::uint64_t> next_sets;
+    thread_local std::vector<Reached> level;
+    thread_local std::vector<Candidate> candidates;
     thread_local std::vector<std::uint64_t> plain_places;
+    thread_local std::uint64_t moduli[256][2];
     plain_places.assign(words, 0);
     for (std::uint32_t j : walk.plain)
         plain_places[(j + 1) / 64] |= std::uint64_t{1} << ((j + 1) % 64);
-    Walker walker{trie, walk, words, sets, {}, walk.plain, plain_places.data(), nullptr, 0, 0};
+    // Every place of the answer (row 0) for the root.
+    sets.assign(walk.answer.rows.data(), walk.answer.rows.data() + words);
+    level.assign(1, {&trie.root, 0, 0});
+    ++walk.visits;
+    Walker walker{trie,  walk,       words, sets,       next_sets,
+                  level, candidates, {},    walk.plain, plain_places.data(),
+                  {},    moduli};
     for (std::size_t row = 1; row < walk.answer.row_count; ++row) {
         unsigned char c = walk.answer.character_of_row[row];
         walker.characters[c / 64] |= std::uint64_t{1} << (c % 64);
     }
-    // Every place of the answer: row 0.
-    walk_node(walker, trie.root, walk.answer.rows.data(), 0);
+    for (std::size_t depth = 0; !level.empty() && !stopped(walk); ++depth) {
+        walk_level(walker, depth);
+        if (candidates.empty()) break;
+        reach_candidates(walker);
+        std::swap(sets, next_sets);
+    }
     return !stopped(walk);
 }

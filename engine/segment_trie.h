@@ -17,6 +17,13 @@
 // letter far apart that an answer of that letter with a period holds everywhere
 // but never whole.
 //
+// The walk goes a level at a time: the nodes of a level try their patterns and
+// name their children, then the children are looked up together, each lookup's
+// slot fetched ahead, and what the next level reads first (a node's children
+// bits, its first pattern's record and steps) is fetched before it is read. A
+// board of hundreds of thousands of patterns has a trie far larger than the
+// caches, and a walk one node after another waited for each miss in turn.
+//
 // Invariants: the patterns below a node, and its items, come in rising number,
 // so a node whose first pattern comes after the earliest match so far is passed
 // over whole; the trie only leaves out patterns that cannot match.
@@ -26,7 +33,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/pointer_table.h"
 #include "engine/wildcard.h"
 
 // A plain character of a segment (folded to lower case) and its distance from the
@@ -41,17 +47,32 @@ struct SegmentLiteral {
 constexpr std::size_t trie_depth = 6;
 constexpr std::uint32_t farthest_trie_distance = 255;
 
-// A node of 40 bytes: its key (to tell it from other records of its slot's hash)
-// in place of its parent, distance and character, and its last pattern kept by
-// pattern number (a board of many patterns has a node or more for each, most of
-// them leaves, which have no child distances).
+// The children of a node: a bit for each distance (0 to 255) and for each
+// character, modulo 64, of a child. Only nodes with children have them.
+struct TrieChildren {
+    std::uint64_t distances[4];
+    std::uint64_t characters;
+};
+
+// A node of 32 bytes, held in the trie's table itself: a child lookup costs one
+// cache miss (its slot), not two (a slot, then the node it points to). Nodes move
+// when the table grows, so a node is known to its children by a number that does
+// not: the first pattern filed under it and its depth (a pattern makes at most one
+// node at each depth). The patterns that end at it are linked by number.
 struct TrieNode {
-    std::uint64_t key;              // parent's address, child's distance and character
-    std::uint64_t full_moduli;      // bit m - 2 for each modulus m (2 to 64), see above
-    std::uint64_t child_characters; // a bit for each character of a child, modulo 64
-    std::uint64_t* child_distances; // four words: a bit for each distance of a child
-    std::uint32_t first_number;     // the earliest pattern at or below the node
-    std::uint32_t first_item;       // number + 1 of the first pattern ending here, or 0
+    std::uint64_t key;          // the parent's number and depth, the distance and character
+    std::uint64_t full_moduli;  // bit m - 2 for each modulus m (2 to 64), see above
+    TrieChildren* children;     // null for a leaf
+    std::uint32_t first_number; // the earliest pattern at or below the node
+    std::uint32_t first_item;   // number + 1 of the first pattern ending here, or 0
+};
+
+// The nodes below the root, open-addressed by the hash of their keys (a key is
+// never 0, an empty slot's is), at most three quarters full.
+struct TrieNodeTable {
+    TrieNode* slots;
+    std::size_t capacity; // a power of two, or 0
+    std::size_t size;
 };
 
 // The patterns that end at a node, by pattern number: the next at its node and,
@@ -64,14 +85,14 @@ struct TrieItemLinks {
 // All zero is an empty trie.
 struct SegmentTrie {
     TrieNode root;
-    PointerTable children; // child key -> TrieNode
+    TrieNodeTable nodes;
     TrieItemLinks* links;
     std::uint32_t link_capacity;
 };
 
 // True when no pattern is filed in the trie.
 inline bool trie_is_empty(const SegmentTrie& trie) {
-    return trie.root.child_characters == 0;
+    return trie.root.children == nullptr;
 }
 
 // The moduli (bit m - 2 for m from 2 to 64) under which the distances fall on every
@@ -86,7 +107,8 @@ void trie_insert(SegmentTrie& trie, const SegmentLiteral* literals, std::size_t 
 
 // A walk for one answer (its positions loaded, its text folded to lower case):
 // try_pattern is called for the patterns whose path the answer holds, each before
-// the earliest match so far, and a true result makes that the earliest.
+// the earliest match so far, and a true result makes that the earliest. The order
+// of the tries is the walk's, not the patterns': the earliest match is the same.
 struct TrieWalk {
     const AnswerPositions& answer;
     const unsigned char* text;
@@ -94,6 +116,11 @@ struct TrieWalk {
     std::uint32_t first;                     // the earliest match so far, or UINT32_MAX
     bool (*try_pattern)(void* context, std::uint32_t number);
     void* context;
+    // What a try of pattern n reads first, records + n * record_size, is fetched
+    // when its node is reached; prefetch_try fetches what it reads next.
+    const char* records;
+    std::size_t record_size;
+    void (*prefetch_try)(void* context, std::uint32_t number);
     std::uint64_t visits; // nodes walked
     std::uint64_t budget; // nodes the walk may visit: past them it stops unfinished
 };

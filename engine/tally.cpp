@@ -71,12 +71,14 @@ std::uint64_t name_hash(void* record) {
 // A new entry at the end of the question's list, and in its index. Its text
 // follows it in memory, so that a lookup that compares the text and counts the
 // entry mostly waits for one cache line, not two. Out of line: new answers are
-// the rarer case of the counting loop.
+// the rarer case of the counting loop. Only a template entry (from_template) may
+// repeat an earlier entry's text.
 [[gnu::noinline]] AnswerTally* add_answer(AnswerIndex& index, const char* text, std::size_t length,
-                                          bool matched_before, std::uint64_t hash) {
+                                          bool matched_before, bool from_template,
+                                          std::uint64_t hash) {
     auto entry = static_cast<AnswerTally*>(zeroed_storage(sizeof(AnswerTally) + length + 1));
     std::memcpy(entry->text, text, length);
-    index_new_entry(index, entry, length, matched_before, hash);
+    index_new_entry(index, entry, length, matched_before, from_template, hash);
     return entry;
 }
 
@@ -92,7 +94,7 @@ AnswerTally* look_up_answer(QuestionnaireTally* tally, int question, const char*
     AnswerTally* found = index != nullptr ? resolve_answer(*index, answer) : nullptr;
     if (adding == Adding::never || (found != nullptr && adding == Adding::unmatched)) return found;
     return add_answer(index_to_change(tally, question), text, length, found != nullptr,
-                      answer.hash);
+                      adding == Adding::always, answer.hash);
 }
 
 AnswerTally* look_up_answer(QuestionnaireTally* tally, int question, const char* text,
@@ -169,8 +171,8 @@ void tally_answer_in(AnswerIndex& index, const char* text, std::size_t length, b
     load_words(answer, text, length);
     answer.hash = hash;
     AnswerTally* found = resolve_answer(index, answer);
-    count_entry(found != nullptr ? found : add_answer(index, text, length, false, hash), male,
-                paid);
+    count_entry(found != nullptr ? found : add_answer(index, text, length, false, false, hash),
+                male, paid);
 }
 
 bool user_seen(QuestionnaireTally* tally, const char* user_id) {

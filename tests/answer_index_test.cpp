@@ -82,6 +82,37 @@ TEST(AnswerIndex, LeftOutCopiesKeepTheFirstMatch) {
     }
 }
 
+// Pattern answers counted first, then template entries that repeat them and each
+// other (letter case aside): a counted answer is never compared with the earlier
+// pattern texts, a template copy of a template entry is left out, and every answer
+// still lands where the plain walk puts it.
+TEST(AnswerIndex, TemplateCopiesAfterCountedPatternsKeepTheFirstMatch) {
+    std::mt19937 random(31);
+    auto random_text = [&](const char* alphabet, int longest) {
+        std::string text;
+        for (int i = static_cast<int>(random() % (longest + 1)); i > 0; --i)
+            text += alphabet[random() % std::char_traits<char>::length(alphabet)];
+        return text;
+    };
+    QuestionnaireTally* tally = find_or_add_questionnaire("COUNTED ");
+    std::string patterns[60];
+    for (std::string& pattern : patterns) {
+        pattern = random_text("aAb@@**", 7);
+        find_or_add_answer(tally, 0, pattern.c_str());
+    }
+    add_patterns(tally, 0, patterns, std::size(patterns), 1);
+    std::uint32_t taken = tally->answer_index[0].patterns->pattern_count;
+    add_patterns(tally, 0, patterns, std::size(patterns), 2);
+    EXPECT_EQ(tally->answer_index[0].patterns->pattern_count, taken);
+    for (int i = 0; i < 3000; ++i) {
+        std::string answer = random_text("aAb@*", 9);
+        AnswerTally* expected = walk_for_answer(tally, 0, answer.c_str());
+        AnswerTally* counted = find_or_add_answer(tally, 0, answer.c_str());
+        ASSERT_EQ(counted, expected != nullptr ? expected : question_entries(*tally, 0).back())
+            << answer;
+    }
+}
+
 // Random patterns and answers over a small alphabet, so that literal entries,
 // patterns and answers meet often: every answer must land where the plain walk
 // of the list puts it. Some texts are long (past one 8-byte word, and past the
