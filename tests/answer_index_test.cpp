@@ -29,6 +29,26 @@ void add_patterns(QuestionnaireTally* tally, int question, const std::string* pa
             add_pattern_entry(tally, question, patterns[i].c_str());
 }
 
+// Up to longest characters drawn from the alphabet.
+std::string random_text(std::mt19937& random, const char* alphabet, int longest) {
+    std::string text;
+    for (int i = static_cast<int>(random() % (longest + 1)); i > 0; --i)
+        text += alphabet[random() % std::char_traits<char>::length(alphabet)];
+    return text;
+}
+
+// Random answers of a, A, b, '@' and '*', each counted where the plain walk of
+// question 0's list puts it (a new entry when nothing matches).
+void expect_random_answers_land_as_walked(QuestionnaireTally* tally, std::mt19937& random) {
+    for (int i = 0; i < 3000; ++i) {
+        std::string answer = random_text(random, "aAb@*", 9);
+        AnswerTally* expected = walk_for_answer(tally, 0, answer.c_str());
+        AnswerTally* counted = find_or_add_answer(tally, 0, answer.c_str());
+        ASSERT_EQ(counted, expected != nullptr ? expected : question_entries(*tally, 0).back())
+            << answer;
+    }
+}
+
 // Template lines repeated many times over: copies of a pattern (letter case
 // aside) and patterns of '*' and '@' that an earlier one of fewer '@' covers are
 // not taken in, so new answers walk one of each.
@@ -63,23 +83,11 @@ TEST(AnswerIndex, PatternsThatCanNeverMatchFirstAreLeftOut) {
 // in turn: the first match is the plain walk's.
 TEST(AnswerIndex, LeftOutCopiesKeepTheFirstMatch) {
     std::mt19937 random(23);
-    auto random_text = [&](const char* alphabet, int longest) {
-        std::string text;
-        for (int i = static_cast<int>(random() % (longest + 1)); i > 0; --i)
-            text += alphabet[random() % std::char_traits<char>::length(alphabet)];
-        return text;
-    };
     QuestionnaireTally* tally = find_or_add_questionnaire("COPIES  ");
     std::string patterns[60];
-    for (std::string& pattern : patterns) pattern = random_text("aAb@@**", 7);
+    for (std::string& pattern : patterns) pattern = random_text(random, "aAb@@**", 7);
     add_patterns(tally, 0, patterns, std::size(patterns), 3);
-    for (int i = 0; i < 3000; ++i) {
-        std::string answer = random_text("aAb@*", 9);
-        AnswerTally* expected = walk_for_answer(tally, 0, answer.c_str());
-        AnswerTally* counted = find_or_add_answer(tally, 0, answer.c_str());
-        ASSERT_EQ(counted, expected != nullptr ? expected : question_entries(*tally, 0).back())
-            << answer;
-    }
+    expect_random_answers_land_as_walked(tally, random);
 }
 
 // Pattern answers counted first, then template entries that repeat them and each
@@ -88,29 +96,17 @@ TEST(AnswerIndex, LeftOutCopiesKeepTheFirstMatch) {
 // still lands where the plain walk puts it.
 TEST(AnswerIndex, TemplateCopiesAfterCountedPatternsKeepTheFirstMatch) {
     std::mt19937 random(31);
-    auto random_text = [&](const char* alphabet, int longest) {
-        std::string text;
-        for (int i = static_cast<int>(random() % (longest + 1)); i > 0; --i)
-            text += alphabet[random() % std::char_traits<char>::length(alphabet)];
-        return text;
-    };
     QuestionnaireTally* tally = find_or_add_questionnaire("COUNTED ");
     std::string patterns[60];
     for (std::string& pattern : patterns) {
-        pattern = random_text("aAb@@**", 7);
+        pattern = random_text(random, "aAb@@**", 7);
         find_or_add_answer(tally, 0, pattern.c_str());
     }
     add_patterns(tally, 0, patterns, std::size(patterns), 1);
     std::uint32_t taken = tally->answer_index[0].patterns->pattern_count;
     add_patterns(tally, 0, patterns, std::size(patterns), 2);
     EXPECT_EQ(tally->answer_index[0].patterns->pattern_count, taken);
-    for (int i = 0; i < 3000; ++i) {
-        std::string answer = random_text("aAb@*", 9);
-        AnswerTally* expected = walk_for_answer(tally, 0, answer.c_str());
-        AnswerTally* counted = find_or_add_answer(tally, 0, answer.c_str());
-        ASSERT_EQ(counted, expected != nullptr ? expected : question_entries(*tally, 0).back())
-            << answer;
-    }
+    expect_random_answers_land_as_walked(tally, random);
 }
 
 // Random patterns and answers over a small alphabet, so that literal entries,
