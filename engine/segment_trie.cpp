@@ -219,10 +219,18 @@ bool residues_allow(Walker& walker, unsigned char first, std::uint64_t moduli) {
     return (moduli & ~full) == 0;
 }
 
+// The bits set in a word, inline: std::popcount becomes a library call on a
+// build without the population-count instruction, and the walk counts often.
+std::size_t bit_count(std::uint64_t x) {
+    x -= x >> 1 & 0x5555555555555555ULL;
+    x = (x & 0x3333333333333333ULL) + (x >> 2 & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+    return static_cast<std::size_t>((x * 0x0101010101010101ULL) >> 56);
+}
+
 std::size_t population(const std::uint64_t* set, std::size_t words) {
     std::size_t count = 0;
-    for (std::size_t i = 0; i < words; ++i)
-        count += static_cast<std::size_t>(std::popcount(set[i]));
+    for (std::size_t i = 0; i < words; ++i) count += bit_count(set[i]);
     return count;
 }
 
@@ -305,8 +313,7 @@ void children_plain_after(Walker& walker, const Reached& from, std::size_t depth
 
 std::size_t distance_count(const TrieChildren& children) {
     std::size_t count = 0;
-    for (int w = 0; w < 4; ++w)
-        count += static_cast<std::size_t>(std::popcount(children.distances[w]));
+    for (int w = 0; w < 4; ++w) count += bit_count(children.distances[w]);
     return count;
 }
 
