@@ -2,10 +2,9 @@
 # The tests that run more than one thread, built with clang under ThreadSanitizer
 # in build-tsan beside the other build directories: the hand-off queue, the block
 # prefetch, the answer counter, the responses reader on files of several blocks,
-# the batch path against its reference in tiny blocks (from 32 blocks on with
-# the line users that the reading thread hands over with each block), reads
-# failing under both threads, and the real binary on a generated board of
-# several blocks, whose totals the board's generator checks.
+# the batch path against its reference in tiny blocks, reads failing under both
+# threads, and the real binary on a generated board of several blocks, whose
+# totals the board's generator checks.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)

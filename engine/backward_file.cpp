@@ -44,13 +44,6 @@ void read_exactly(const BackwardFile& file, char* destination, std::int64_t size
     if (!platform::read_file_at(file.descriptor, destination, size, offset)) bad_file(file);
 }
 
-// Files of this many blocks or more have their line users listed: only there do
-// the counted users' tables outgrow the caches, and on a smaller file the
-// hashing costs the reading thread more than the fetches save (growing 10 MB:
-// 13 M instructions more on it, 2 ms more wall). Counted in blocks, so that a
-// test's tiny blocks take small files down that path.
-constexpr std::int64_t line_users_from = 32;
-
 void load_block_ending_at(BackwardFile& file, std::int64_t end) {
     BlockTaken taken =
         file.prefetch ? take_block(file.prefetch, end, file.block) : BlockTaken::not_ahead;
@@ -60,7 +53,6 @@ void load_block_ending_at(BackwardFile& file, std::int64_t end) {
         block.start = end > batch_block_size() ? end - batch_block_size() : 0;
         block.length = end - block.start;
         read_exactly(file, block.data, block.length, block.start);
-        // No line users: the reading thread has the time for them, this one not.
         scan_block(block);
     }
     file.line_feeds_below = file.block.line_feed_count;
@@ -149,9 +141,8 @@ BackwardFile open_backwards(const char* name, void (*before_failure)()) {
     if (size > 0) {
         load_block_ending_at(file, size);
         if (file.block.data[file.block.length - 1] == '\n') file.unread = size - 1;
-        file.prefetch = start_block_prefetch(
-            file.descriptor, file.block.start, block_size,
-            size >= line_users_from * block_size ? scan_response_block : scan_block);
+        file.prefetch =
+            start_block_prefetch(file.descriptor, file.block.start, block_size, scan_block);
     }
     return file;
 }

@@ -95,11 +95,7 @@ bool allocate_shared_block(FileBlock& block, char* data, std::int64_t block_size
     block.huge_space = -1;
     block.line_feeds =
         static_cast<std::int32_t*>(std::malloc(block_size * sizeof *block.line_feeds));
-    block.line_users = static_cast<LineUser*>(
-        std::malloc(line_users_space(block_size) * sizeof *block.line_users));
-    if (block.line_feeds != nullptr && block.line_users != nullptr) return true;
-    free_block(block);
-    return false;
+    return block.line_feeds != nullptr;
 }
 
 } // namespace
@@ -111,10 +107,7 @@ bool allocate_block(FileBlock& block, std::int64_t block_size, bool large_file) 
                                                : std::malloc(block_size));
     block.line_feeds =
         static_cast<std::int32_t*>(std::malloc(block_size * sizeof *block.line_feeds));
-    block.line_users = static_cast<LineUser*>(
-        std::malloc(line_users_space(block_size) * sizeof *block.line_users));
-    if (block.data != nullptr && block.line_feeds != nullptr && block.line_users != nullptr)
-        return true;
+    if (block.data != nullptr && block.line_feeds != nullptr) return true;
     free_block(block);
     return false;
 }
@@ -125,10 +118,8 @@ void free_block(FileBlock& block) {
     else if (block.huge_space == 0)
         std::free(block.data);
     std::free(block.line_feeds);
-    std::free(block.line_users);
     block.data = nullptr;
     block.line_feeds = nullptr;
-    block.line_users = nullptr;
 }
 
 BlockPrefetch* start_block_prefetch(int descriptor, std::int64_t first_end, std::int64_t block_size,

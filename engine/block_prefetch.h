@@ -7,15 +7,6 @@
 
 struct BlockPrefetch;
 
-// A line of a block that likely begins a visit, read from the end: laid out in
-// the common columns, with columns 0 to 7 or 11 to 43 unlike those of the line
-// after it. The hash is the exact_hash of its user-ID.
-struct LineUser {
-    std::uint64_t hash;
-    std::int32_t start; // the line's first byte in the block's data
-    std::int32_t end;   // its line feed
-};
-
 // Bytes [start, start + length) of the file, and what a scan of them found.
 struct FileBlock {
     char* data;               // space for a whole block
@@ -23,19 +14,11 @@ struct FileBlock {
     std::int64_t start;
     std::int64_t length;
     std::int64_t line_feed_count; // offsets of its line feeds in data, ascending
-    LineUser* line_users;         // space for a whole block's (line_users_space)
-    std::int64_t line_user_count; // the block's, by end ascending
     bool plain;                   // no NUL, no tab, and a line feed after every CR
     // The size data was asked for in huge pages; 0: from malloc; -1: in the
     // read-ahead's shared space, released with it.
     std::int64_t huge_space;
 };
-
-// Room for the line users of a block of block_size bytes: each such line has 45
-// bytes at least with its line feed.
-inline std::int64_t line_users_space(std::int64_t block_size) {
-    return block_size / 45 + 1;
-}
 
 // The buffers of a block: false when there is not enough memory. Buffers for a
 // large file take whole huge pages (see platform/memory.h).

@@ -11,9 +11,6 @@
 // a line is looked at in place, a repeated user's line costs a few word compares,
 // and looking answers up, the larger half of the work, runs on threads of its
 // own, two where two processors can run them (bench/README.md has the figures).
-// The first line of a visit looks its user up among those counted, which mostly
-// misses the cache: the reading thread has hashed its user-ID (the block's line
-// users), and the slot is fetched two visits ahead.
 //
 // Invariants: the lines are counted exactly as reading the file line by line
 // with the C library would count them (the tests compare the two on random files
@@ -21,7 +18,6 @@
 // answers of the lines before it are counted.
 #include "engine/response_reader.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "engine/answer_counter.h"
@@ -90,8 +86,7 @@ void count_answer(const char* line, std::size_t length, FieldsInLine& fields, co
 }
 
 // The line holds no NUL or CR and its tabs are expanded; length is at most 254.
-// user_hash: the line's LineUser hash, or 0.
-void count_response_line(const char* line, std::size_t length, std::uint64_t user_hash) {
+void count_response_line(const char* line, std::size_t length) {
     if (length <= 8) return;
     // After "Reading ": the line's first 11 characters.
     if (progress != nullptr) progress(line, length < 11 ? length : 11);
@@ -102,7 +97,7 @@ void count_response_line(const char* line, std::size_t length, std::uint64_t use
     if (!repeat) scan_other_line(line, length, fields, rest);
     // The line is sound with four fields or five: an already counted user's line
     // is passed over without looking for the fifth.
-    if (QuestionnaireTally* tally = questionnaire_to_count(line, fields, rest, repeat, user_hash))
+    if (QuestionnaireTally* tally = questionnaire_to_count(line, fields, rest, repeat))
         count_answer(line, length, fields, rest, tally);
 }
 
@@ -122,55 +117,16 @@ bool is_plain(const char* data, std::size_t size) {
     return true;
 }
 
-// Line users between a line and the fetch of their counted users' slots: a
-// visit of some ten lines ahead, for the slot to arrive before its look-up.
-constexpr std::int64_t users_ahead = 2;
-
-// The block's line users not met yet, the newest last: those that end at the
-// line being counted or before it.
-struct LineUsersLeft {
-    const char* data; // the block's
-    const LineUser* users;
-    std::int64_t count;
-    std::int64_t next_end; // where the newest of them ends; -1: none left
-};
-
-// The block's line users that end at end or before it.
-LineUsersLeft line_users_to(const FileBlock& block, std::int64_t end) {
-    const LineUser* first = block.line_users;
-    std::int64_t count =
-        std::partition_point(first, first + block.line_user_count,
-                             [end](const LineUser& user) { return user.end <= end; }) -
-        first;
-    return {block.data, first, count, count > 0 ? first[count - 1].end : -1};
-}
-
-// The hash of the line user that ends at end, or 0 when that line is none. The
-// lines are met in order, newest first, so the newest line user left is the only
-// one to compare; it is taken, and the slot of the one users_ahead further is
-// fetched.
-[[gnu::always_inline]] inline std::uint64_t line_user_at(LineUsersLeft& left, std::int64_t end) {
-    if (end != left.next_end) return 0;
-    const LineUser* users = left.users;
-    std::int64_t taken = --left.count;
-    left.next_end = taken > 0 ? users[taken - 1].end : -1;
-    if (taken >= users_ahead) {
-        const LineUser& ahead = users[taken - users_ahead];
-        prefetch_line_user(left.data + ahead.start, ahead.hash);
-    }
-    return users[taken].hash;
-}
-
 // Counts the line of the block from start to end, when it needs no change but
 // its final CR; false when it does. Inlined: it runs for almost every line.
 [[gnu::always_inline]] inline bool count_whole_line(const FileBlock& block, std::int64_t start,
-                                                    std::int64_t end, LineUsersLeft& users) {
+                                                    std::int64_t end) {
     const char* data = block.data + start;
     auto size = static_cast<std::size_t>(end - start);
     if (size > 0 && data[size - 1] == '\r') --size;
     if (size >= line_buffer_size || !(block.plain || is_plain(data, size))) return false;
     line_end = block.start + end;
-    count_response_line(data, size, line_user_at(users, end));
+    count_response_line(data, size);
     return true;
 }
 
@@ -182,13 +138,10 @@ void count_block_lines(BackwardFile& file) {
     std::int64_t below = file.line_feeds_below;
     if (end < 0 || end > block.length) return;
     while (below > 0 && block.line_feeds[below - 1] >= end) --below;
-    LineUsersLeft users = line_users_to(block, end);
-    for (; below > 0 && count_whole_line(block, block.line_feeds[below - 1] + 1, end, users);
-         --below)
+    for (; below > 0 && count_whole_line(block, block.line_feeds[below - 1] + 1, end); --below)
         end = block.line_feeds[below - 1];
     // The file's first line, when this block begins the file.
-    if (below == 0 && block.start == 0 && end > 0 && count_whole_line(block, 0, end, users))
-        end = 0;
+    if (below == 0 && block.start == 0 && end > 0 && count_whole_line(block, 0, end)) end = 0;
     file.unread = block.start + end;
     file.line_feeds_below = below;
 }
@@ -199,7 +152,7 @@ bool count_previous_line(BackwardFile& file) {
     line_end = file.unread;
     if (!read_line_backwards(line_buffer, line_buffer_size, file)) return false;
     if (std::strchr(line_buffer, '\t') != nullptr) expand_tabs(line_buffer, line_buffer_size);
-    count_response_line(line_buffer, std::strlen(line_buffer), 0);
+    count_response_line(line_buffer, std::strlen(line_buffer));
     return true;
 }
 

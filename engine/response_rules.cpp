@@ -21,7 +21,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/text_hash.h"
 #include "engine/word_bytes.h"
 
 namespace {
@@ -81,27 +80,15 @@ void remember_user(const char* line, const FieldsInLine& fields, const char* res
     if (fields.common_layout) load_columns(line, last_user.columns);
 }
 
-KnownQuestionnaire& known_questionnaire(std::uint64_t name) {
-    return known_questionnaires[(name * 0x9e3779b97f4a7c15) >> (64 - known_shift)];
-}
-
 QuestionnaireTally* questionnaire_of(const char* line) {
     std::uint64_t name = load_word(line);
-    KnownQuestionnaire& known = known_questionnaire(name);
+    KnownQuestionnaire& known =
+        known_questionnaires[(name * 0x9e3779b97f4a7c15) >> (64 - known_shift)];
     if (known.tally != nullptr && known.name == name) return known.tally;
     char text[9] = {};
     std::memcpy(text, line, 8);
     known = {name, find_or_add_questionnaire(text)};
     return known.tally;
-}
-
-// Whether the user of a line not of the last user is counted in the
-// questionnaire: with the hash worked out ahead where there is one.
-// The field scan finds at most longest_user_id characters.
-bool is_counted(QuestionnaireTally* tally, const FieldsInLine& fields, std::uint64_t user_hash) {
-    if (user_hash == 0 || !fields.common_layout)
-        user_hash = exact_hash(fields.user_id, fields.user_id_length);
-    return user_seen(tally, fields.user_id, fields.user_id_length, user_hash);
 }
 
 } // namespace
@@ -127,18 +114,12 @@ bool repeats_last_user(const char* line, std::size_t length, FieldsInLine& field
     return true;
 }
 
-void prefetch_line_user(const char* line, std::uint64_t user_hash) {
-    const KnownQuestionnaire& known = known_questionnaire(load_word(line));
-    if (known.tally != nullptr && known.name == load_word(line))
-        prefetch_seen_user(known.tally, user_hash);
-}
-
 QuestionnaireTally* questionnaire_to_count(const char* line, const FieldsInLine& fields,
-                                           const char* rest, bool repeats_last,
-                                           std::uint64_t user_hash) {
+                                           const char* rest, bool repeats_last) {
     if (!repeats_last && !same_as_last_user(line, fields)) {
         QuestionnaireTally* tally = questionnaire_of(line);
-        remember_user(line, fields, rest, tally, is_counted(tally, fields, user_hash));
+        remember_user(line, fields, rest, tally,
+                      user_seen(tally, fields.user_id, fields.user_id_length));
     }
     return last_user.counted ? nullptr : last_user.tally;
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 
 #include "engine/response_line_scanner.h"
 #include "engine/tally.h"
@@ -38,15 +37,8 @@ bool repeats_last_user(const char* line, std::size_t length, FieldsInLine& field
 // there and the line is passed over: the one decision of who is counted, for
 // every line. A line that repeats_last_user found is the last user's and costs
 // nothing more; any other line's user is looked up and becomes the last user.
-// user_hash is the exact_hash of the user-ID found in the common columns
-// (LineUser), or 0 when not known.
 QuestionnaireTally* questionnaire_to_count(const char* line, const FieldsInLine& fields,
-                                           const char* rest, bool repeats_last,
-                                           std::uint64_t user_hash);
-
-// Fetches ahead the counted users' slot of a line user (LineUser: its line and
-// hash), when its questionnaire is one of the last met; changes nothing else.
-void prefetch_line_user(const char* line, std::uint64_t user_hash);
+                                           const char* rest, bool repeats_last);
 
 // After a line's answer is counted: the rule of question 1, on the user and on
 // the last user's cache.

@@ -134,11 +134,6 @@ bool seen_contains(const SeenUsers& users, const char* user_id, std::size_t leng
     }
 }
 
-void seen_prefetch(const SeenUsers& users, std::uint64_t hash) {
-    if (users.one_user == 0 && users.slots != nullptr)
-        __builtin_prefetch(users.slots + (hash & (capacity(users) - 1)));
-}
-
 void seen_insert(SeenUsers& users, const char* user_id, std::size_t length, std::uint64_t hash) {
     SeenSlot slot = slot_of(user_id, length, hash);
     if (length > inline_user_id) {

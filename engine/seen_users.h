@@ -60,9 +60,5 @@ const char* seen_user_id(const SeenSlot& slot);
 bool seen_contains(const SeenUsers& users, const char* user_id, std::size_t length,
                    std::uint64_t hash);
 
-// Fetches into the cache the slot where a lookup of the hash begins, so that a
-// lookup of that user a few lines later finds it there.
-void seen_prefetch(const SeenUsers& users, std::uint64_t hash);
-
 // Adds the user-ID, which must not be in the set yet.
 void seen_insert(SeenUsers& users, const char* user_id, std::size_t length, std::uint64_t hash);

@@ -181,16 +181,7 @@ bool user_seen(QuestionnaireTally* tally, const char* user_id) {
 
 bool user_seen(QuestionnaireTally* tally, const char* user_id, std::size_t length) {
     if (length > longest_user_id) return false;
-    return user_seen(tally, user_id, length, exact_hash(user_id, length));
-}
-
-bool user_seen(QuestionnaireTally* tally, const char* user_id, std::size_t length,
-               std::uint64_t hash) {
-    return seen_contains(tally->seen_users, user_id, length, hash);
-}
-
-void prefetch_seen_user(const QuestionnaireTally* tally, std::uint64_t hash) {
-    seen_prefetch(tally->seen_users, hash);
+    return seen_contains(tally->seen_users, user_id, length, exact_hash(user_id, length));
 }
 
 void add_seen_user(QuestionnaireTally* tally, const char* user_id) {

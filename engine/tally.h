@@ -132,12 +132,6 @@ AnswerTally* add_pattern_entry(QuestionnaireTally* tally, int question, const ch
 
 bool user_seen(QuestionnaireTally* tally, const char* user_id);
 bool user_seen(QuestionnaireTally* tally, const char* user_id, std::size_t length);
-// The same with the user-ID's exact_hash worked out already (length at most
-// longest_user_id).
-bool user_seen(QuestionnaireTally* tally, const char* user_id, std::size_t length,
-               std::uint64_t hash);
-// Fetches ahead what user_seen will look at for the user-ID of this exact_hash.
-void prefetch_seen_user(const QuestionnaireTally* tally, std::uint64_t hash);
 
 // Adds the user-ID (at most its first 29 characters) to the counted users.
 void add_seen_user(QuestionnaireTally* tally, const char* user_id);

@@ -28,7 +28,7 @@
 namespace {
 
 // 0: the production block size.
-constexpr std::int64_t block_sizes[] = {0, 7, 64, 128, 255, 4096};
+constexpr std::int64_t block_sizes[] = {0, 7, 64, 255, 4096};
 
 struct Board {
     std::string templates; // QORPLRPT.SPC
